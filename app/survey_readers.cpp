@@ -16,7 +16,9 @@ namespace velox {
 
 namespace {
 
-constexpr std::chrono::milliseconds kParkTimeout{500};
+// The longest the reader may take to reach its gate: a reconnection
+// handshake of its own that has started (three tries of a second).
+constexpr std::chrono::milliseconds kParkTimeout{5000};
 constexpr uint32_t kWheelSettleMs = 1300;  // after "H","W" before wheel records come
 constexpr uint32_t kContinuousSettleMs = 100;
 
@@ -27,8 +29,8 @@ SurveyReaders::SurveyReaders(const Variant& variant, SurveyConfig& config, Surve
     : variant_(variant), config_(config), context_(context), screen_(screen), display_(display), sounds_(sounds) {
     screen_.setWorkerHandler(WM_LX2_READING_1, [this] { onInstrumentReading(WM_LX2_READING_1); });
     screen_.setWorkerHandler(WM_LX2_READING_2, [this] { onInstrumentReading(WM_LX2_READING_2); });
-    screen_.setWorkerHandler(WM_GPS_FIX, [this] { onGpsFix(); });
-    screen_.setWorkerHandler(WM_GPS_STATUS, [this] { onGpsStatus(); });
+    screen_.setWorkerHandler(WM_GPS_FIX, [this] { onGpsSentence(); });
+    screen_.setWorkerHandler(WM_GPS_STATUS, [this] { onGpsSentence(); });
 }
 
 SurveyReaders::~SurveyReaders() { stopReaders(); }
@@ -62,12 +64,14 @@ void SurveyReaders::setRecordDecimation(uint32_t everyNth) {
     context_.em61.frameCounterReset = true;
 }
 
+// The reader is parked for the whole switch, so that its own reconnection
+// handshake never talks to the instrument at the same time; a reader that
+// does not park in time leaves the instrument as it is.
 bool SurveyReaders::switchInstrumentOutput(uint8_t command, uint32_t settleMs) {
     if (!em61Reader_) return false;
     em61Reader_->suspend();
-    em61Reader_->waitParked(kParkTimeout);
-    const auto port = context_.ports.instrumentPort.load();
     bool answered = false;
+    const auto port = em61Reader_->waitParked(kParkTimeout) ? context_.ports.instrumentPort.load() : nullptr;
     if (port) {
         port->purge(PurgeQueue::Transmit);
         port->purge(PurgeQueue::Receive);
@@ -75,6 +79,9 @@ bool SurveyReaders::switchInstrumentOutput(uint8_t command, uint32_t settleMs) {
         if (answered) {
             busyWait(settleMs);
             port->purge(PurgeQueue::Receive);
+            // The instrument has just answered: no reconnection is due, which
+            // would switch it back to continuous output.
+            context_.logging.instrumentLinkBroken = false;
         }
     }
     em61Reader_->resume();
@@ -121,25 +128,38 @@ void SurveyReaders::onInstrumentReading(int message) {
     showReadouts();
 }
 
-void SurveyReaders::onGpsFix() {
+// Each message takes the oldest sentence handed over; what it is for
+// decides the handler.
+void SurveyReaders::onGpsSentence() {
     if (!gpsFixHandler_) return;
+    const std::optional<GpsHandOverKind> kind = takeHandedSentence(context_.gpsReader);
+    if (kind == GpsHandOverKind::Fix) onGpsFix();
+    else if (kind == GpsHandOverKind::Status) onGpsStatus();
+}
+
+void SurveyReaders::onGpsFix() {
     const GpsFixOutcome outcome = gpsFixHandler_->onGpsFix(screen_.isVisible());
     if (outcome.enableStateButtons && screen_.control()) screen_.control()->enableStateButtons();
     if (outcome.fixLimitReached) {
-        // Logging is back in Monitoring and the file holds every record; the
-        // operator restarts the program.
-        if (gpsReader_) gpsReader_->suspend();
-        if (em61Reader_) em61Reader_->suspend();
-        screen_.messages().show(std::string(FIX_LIMIT_TITLE), std::string(FIX_LIMIT_TEXT), MessageButtons::Ok);
-        QCoreApplication::exit(0);
+        stopAtFixLimit();
         return;
     }
     display_.onSpeed(gpsFixHandler_->readouts().speedBarValue);
     showReadouts();
 }
 
+// The readers hold still, the file is on the disk and closed, and only then
+// is the operator told so; the program ends once the message is answered
+// (told, not asked: this runs in the fix handler).
+void SurveyReaders::stopAtFixLimit() {
+    if (gpsReader_) gpsReader_->suspend();
+    if (em61Reader_) em61Reader_->suspend();
+    if (LoggingControl* control = screen_.control()) control->stopAtFixLimit();
+    screen_.messages().tell(std::string(FIX_LIMIT_TITLE), std::string(FIX_LIMIT_TEXT),
+                            [] { QCoreApplication::exit(0); });
+}
+
 void SurveyReaders::onGpsStatus() {
-    if (!gpsFixHandler_) return;
     gpsFixHandler_->onGpsStatus();
     showReadouts();
 }

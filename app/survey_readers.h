@@ -37,8 +37,10 @@ public:
 
 private:
     void onInstrumentReading(int message);
+    void onGpsSentence();
     void onGpsFix();
     void onGpsStatus();
+    void stopAtFixLimit();
     void showReadouts();
     // Switches the instrument's output with the reader held off the port.
     bool switchInstrumentOutput(uint8_t command, uint32_t settleMs);

@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/message_dialog.h"
+#include "platform/qt/message_dialog.h"
 #include "app/start_wnd.h"
 #include "display/alarm_indicator.h"
 #include "display/color_bar_wnd.h"

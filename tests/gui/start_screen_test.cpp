@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "acquisition/monitor_gps_wnd.h"
-#include "app/message_dialog.h"
+#include "platform/qt/message_dialog.h"
 #include "app/start_wnd.h"
 #include "display/screen_log_wnd.h"
 #include "platform/clock.h"

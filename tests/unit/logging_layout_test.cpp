@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/logging_layout.h"
+#include "display/readouts.h"
 
 using namespace velox;
 
@@ -125,15 +126,19 @@ TEST(LoggingLayout, PaneSetPerInstrument) {
 }
 
 // Every instrument, orientation, map view and screen size the window can have:
-// everything on the screen, above the status band, and nothing shown at once overlapping.
+// everything on the screen, above the status band, and nothing shown at once
+// overlapping; the speed caption ("Speed: 88.56 ft/s", about 110 pixels) included.
 TEST(LoggingLayout, EverythingFitsWithoutOverlap) {
     struct Size {
         int w, h, lh;
         bool portrait;
     };
-    const Size sizes[] = {{800, 562, 16, false},  {1024, 724, 18, false}, {1024, 730, 18, false},
-                          {1280, 762, 18, false}, {800, 762, 18, false},  {640, 986, 15, true},
-                          {768, 986, 18, true},   {768, 1024, 20, true},  {800, 1242, 20, true}};
+    const Size sizes[] = {{800, 562, 16, false},   {1024, 724, 18, false}, {1024, 730, 18, false},
+                          {1024, 768, 18, false},  {1280, 762, 18, false}, {800, 762, 18, false},
+                          {1920, 1080, 21, false}, {1920, 1042, 21, false}, {640, 986, 15, true},
+                          {768, 986, 18, true},    {768, 1024, 20, true},  {800, 1242, 20, true},
+                          {1080, 1920, 21, true}};
+    constexpr int kSpeedCaptionWidth = 110;
     for (const Size& s : sizes) {
         for (const InstrumentType type : kAllInstruments) {
             for (const int sensors : {1, 2}) {
@@ -145,11 +150,18 @@ TEST(LoggingLayout, EverythingFitsWithoutOverlap) {
                         const std::string where = std::to_string(s.w) + "x" + std::to_string(s.h) + " " +
                                                   instrumentName(type) + " sensors " + std::to_string(sensors) +
                                                   (map ? " map" : " no map");
-                        const auto all = shownTogether(l);
+                        auto all = shownTogether(l);
+                        if (l.speedBarShown) all.push_back({"speed caption", speedCaptionRect(l, kSpeedCaptionWidth)});
                         for (std::size_t i = 0; i < all.size(); ++i) {
                             if (empty(all[i].rect)) continue;
                             EXPECT_TRUE(inside(all[i].rect, s.w, s.h)) << where << ": " << all[i].name;
-                            EXPECT_GE(all[i].rect.height, all[i].name == "speed" ? 8 : s.lh)
+                            if (all[i].name == "speed caption") {
+                                EXPECT_TRUE(inside(all[i].rect, s.w, s.h - kStatusBand)) << where;
+                            }
+                            int least = s.lh;
+                            if (all[i].name == "speed") least = 8;
+                            if (all[i].name == "speed caption") least = s.lh - 2;  // portrait: the line under the bar
+                            EXPECT_GE(all[i].rect.height, least)
                                 << where << ": " << all[i].name;
                             for (std::size_t j = i + 1; j < all.size(); ++j)
                                 EXPECT_FALSE(overlap(all[i].rect, all[j].rect))

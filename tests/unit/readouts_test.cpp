@@ -53,8 +53,9 @@ struct ScreenSize {
     int w, h, lh;
 };
 // Landscape clients of 1024 x 768, 1366 x 768 (window clamped to 1280) and 800 x 600-class screens.
-const ScreenSize kLandscapeSizes[] = {{1024, 724, 18}, {1024, 730, 18}, {1024, 730, 16}, {1280, 730, 21},
-                                      {800, 562, 16},  {800, 562, 18},  {800, 762, 18}};
+const ScreenSize kLandscapeSizes[] = {{1024, 724, 18}, {1024, 730, 18}, {1024, 730, 16}, {1024, 768, 18},
+                                      {1280, 730, 21}, {1920, 1080, 21}, {800, 562, 16}, {800, 562, 18},
+                                      {800, 762, 18}};
 
 std::string describe(const ScreenSize& s, InstrumentType type, int sensors, bool gps) {
     return std::to_string(s.w) + "x" + std::to_string(s.h) + " lh " + std::to_string(s.lh) + " " +
@@ -227,22 +228,35 @@ TEST(Readouts, LandscapeWithoutMapFitsEveryLine) {
     }
 }
 
-// The speed caption stays under its bar and never under a button, in every layout.
-TEST(Readouts, SpeedCaptionNeverUnderAButton) {
+// The speed caption stays beside its bar (under it, or in the line above it
+// where the bar stands at the foot of the screen), never under a button nor
+// in the status band with the data-file warning, and the file line sharing
+// its line stops short of it; in every layout.
+TEST(Readouts, SpeedCaptionNeverUnderAButtonNorTheWarning) {
     const ScreenSize portraitSizes[] = {{640, 986, 15}, {768, 986, 18}, {768, 1024, 20}, {800, 1242, 20}};
     auto check = [](const ScreenSize& s, bool portrait, bool map) {
         LoggingLayoutInput layoutIn = screen(s.w, s.h, portrait, map);
         layoutIn.lineHeight = s.lh;
         const LoggingLayout l = layoutLoggingScreen(layoutIn);
-        const Rect speed = readoutsFor(l).speed;
+        const ReadoutLayout r = readoutsFor(l);
+        const Rect speed = r.speed;
         const std::string where = std::to_string(s.w) + "x" + std::to_string(s.h) + (map ? " map" : " no map");
-        EXPECT_EQ(speed.y, l.speedBar.bottom() + 1) << where;
+        const bool under = speed.y >= l.speedBar.bottom() && speed.y <= l.speedBar.bottom() + 1;
+        EXPECT_TRUE(under || speed.bottom() + 1 == l.speedBar.y) << where;
+        EXPECT_GE(speed.height, s.lh - 2) << where;
         EXPECT_GE(speed.x, l.speedBar.x) << where;
         EXPECT_LE(speed.right(), l.speedBar.right()) << where;
+        EXPECT_LE(speed.bottom(), s.h - kStatusBand) << where;
         std::vector<Rect> buttons(l.stateButtons.begin(), l.stateButtons.end());
         buttons.push_back(l.pauseButton);
         if (l.mapButtonsShown) buttons.insert(buttons.end(), l.mapButtons.begin(), l.mapButtons.end());
         for (const Rect& b : buttons) EXPECT_FALSE(overlap(speed, b)) << where;
+        for (const Rect& t : takenPlaces(l)) EXPECT_FALSE(overlap(r.writeHealth, t)) << where;
+        for (const Rect& text : {speed, r.fileLine, r.status, r.scaleMin})
+            EXPECT_FALSE(overlap(r.writeHealth, text)) << where;
+        EXPECT_FALSE(overlap(speed, r.fileLine)) << where;
+        EXPECT_EQ(r.writeHealth.bottom(), s.h) << where;
+        EXPECT_GE(r.writeHealth.height, kStatusBand - 2) << where;
     };
     for (const bool map : {true, false}) {
         for (const ScreenSize& s : kLandscapeSizes) check(s, false, map);
@@ -288,7 +302,7 @@ TEST(Readouts, SpeedCaptionCentredLeftOfTheButtons) {
     const Rect caption = speedCaptionRect(row, 120);
     EXPECT_EQ(caption.x + caption.width / 2, (row.speedBar.x + row.buttonArea.x - 10) / 2);
     EXPECT_LE(caption.right(), row.buttonArea.x - 10);
-    const LoggingLayout withMap = layoutLandscape(screen(1024, 730, false, true));
+    const LoggingLayout withMap = layoutPortrait(screen(768, 1024, true, true));
     EXPECT_EQ(speedCaptionRect(withMap, 120).x, withMap.speedBar.x + (withMap.speedBar.width - 120) / 2);
 }
 
@@ -301,7 +315,11 @@ TEST(Readouts, TopLine) {
     EXPECT_EQ(r.mapSize.right(), l.map.right());
     // The EM61-LX2 centres the channel caption over the map, where its alarm boxes are.
     EXPECT_EQ(r.channelCaption.x + r.channelCaption.width / 2, l.map.x + l.map.width / 2);
-    EXPECT_EQ(r.speed.y, l.speedBar.bottom() + 1);
+    // The map takes the height down to the speed bar: its caption ends the line above it, after the file name.
+    EXPECT_EQ(r.speed.bottom() + 1, l.speedBar.y);
+    EXPECT_EQ(r.speed.right(), l.speedBar.right());
+    EXPECT_EQ(r.fileLine.y, r.speed.y);
+    EXPECT_LT(r.fileLine.right(), r.speed.x);
     EXPECT_FALSE(pauseHintUsesCaptionFont(999));
     EXPECT_TRUE(pauseHintUsesCaptionFont(1000));
 }
