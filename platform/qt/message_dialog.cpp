@@ -154,7 +154,6 @@ void QtOperatorMessages::showNext() {
     current_ = dialog;
     // Not exec(): the event loop goes on as it was while the operator reads.
     dialog->open();
-    dialog->raise();
     dialog->activateWindow();
 }
 

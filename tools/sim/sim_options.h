@@ -29,6 +29,9 @@ struct SimOptions {
     WalkSettings walk;
     SignalSettings signal;
     FaultSchedule faults;
+    // Non-empty: every byte a device puts on its line is appended to
+    // <sentCopy>.<device name>, so that a test can check what a program logged.
+    std::filesystem::path sentCopy;
     bool help = false;
     bool quiet = false;
 };

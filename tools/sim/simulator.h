@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -50,6 +51,7 @@ private:
         bool off = false;
         bool unplugged = false;
         SimTime nextNoise = NEVER;
+        std::FILE* sentCopy = nullptr;  // what went on the line, when asked for
     };
 
     void applyFaults(SimTime now);
