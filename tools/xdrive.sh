@@ -50,6 +50,15 @@ confirm_dialog() {
     return 1
 }
 
+# Prints the last lines of the program's and the stand-in's logs in $work,
+# for a test that failed.
+show_logs() {
+    for log in program sim; do
+        [ -f "$work/$log.log" ] && sed "s/^/  $log: /" "$work/$log.log" | grep -v 'No audio device' | tail -20 >&2
+    done
+    return 0
+}
+
 # Saves a picture of the whole virtual screen as PNG.
 screenshot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$1" 2>/dev/null; }
 
@@ -93,6 +102,16 @@ start_velox61lx2() {
 # The EM61-LX2 data file in the home folder, once there is one.
 data_file() { ls "$HOME"/*.RX2 2>/dev/null | head -n 1; }
 have_data_file() { [ -n "$(data_file)" ]; }
+
+# On the start screen: "E&xit" (the last button). Waits for the program to
+# end; fails, saying why on stderr, unless it ended with exit code 0.
+exit_from_start_screen() {
+    press Left Return
+    wait_for 20 bash -c "! kill -0 $program 2>/dev/null" || { echo "the program did not end" >&2; return 1; }
+    local code=0
+    wait "$program" || code=$?
+    [ $code -eq 0 ] || { echo "the program ended with exit code $code" >&2; return 1; }
+}
 
 # From the start screen: "&Logging", "&File" accepting the proposed name,
 # and "&Go". Says on stderr which step failed.

@@ -25,17 +25,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+source "$(dirname "$0")/../../tools/xdrive.sh"
+
 fail() {
     echo "FAIL: $*" >&2
-    for log in program sim; do
-        [ -f "$work/$log.log" ] && sed "s/^/  $log: /" "$work/$log.log" | grep -v 'No audio device' | tail -20 >&2
-    done
+    show_logs
     [ -f "$work/dump.txt" ] && grep -v 'kind="reading"\|GPS continuation' "$work/dump.txt" | sed 's/^/  dump: /' |
         tail -30 >&2
     exit 1
 }
-
-source "$(dirname "$0")/../../tools/xdrive.sh"
 
 start_virtual_session "$work" || fail "Xvfb did not start"
 
@@ -89,13 +87,7 @@ sleep 1
 press_until_dialog x 'Confirm Exit' || fail "no exit question"
 confirm_dialog 'Confirm Exit' || fail "Confirm Exit not answered"
 sleep 2
-press Left Return                        # back on the start screen: Exit
-wait_for 20 bash -c "! kill -0 $program 2>/dev/null" || fail "the program did not end"
-set +e
-wait "$program"
-code=$?
-set -e
-[ $code -eq 0 ] || fail "the program ended with exit code $code"
+exit_from_start_screen || fail "the program did not end well"
 
 file=$(data_file)
 size=$(stat -c %s "$file")
