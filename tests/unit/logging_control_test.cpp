@@ -690,7 +690,7 @@ TEST_F(Lx2Watchdog, QuietWithoutAlarmOutsideAutoAndDuringCalibration) {
         EXPECT_FALSE(s.context.logging.instrumentLinkBroken) << mode;
     }
     s.context.derived.activeSurveyMode = SURVEY_AUTO;
-    s.control->setFilterCalibrationRunning(true);
+    s.context.calibration.calibrationDialogOpen = true;
     s.control->onTimer();
     EXPECT_FALSE(s.context.logging.instrumentLinkBroken);
 }
