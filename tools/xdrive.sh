@@ -71,14 +71,24 @@ start_virtual_session() {
 }
 
 # Starts velox-sim from folder $1 with the options after it, and waits for
-# its ports.
+# its ports. Its keys come from the pipe $sim_keys when set (see
+# open_sim_keys), else it has none.
 start_stand_in() {
     local bin=$1
     shift
-    "$bin/velox-sim" --quiet "$@" >"$work/sim.log" 2>&1 &
+    "$bin/velox-sim" --quiet "$@" <"${sim_keys:-/dev/null}" >"$work/sim.log" 2>&1 &
     pids+=($!)
     wait_for 10 test -e "$PROGRAMDATA/Halvik/Ports/COM6"
 }
+
+# Makes the pipe the stand-in reads its keys from (call before
+# start_stand_in); sim_key then presses one, as on its terminal.
+open_sim_keys() {
+    sim_keys="$work/sim-keys"
+    mkfifo "$sim_keys"
+    exec 7<>"$sim_keys"
+}
+sim_key() { printf '%s' "$1" >&7; }
 
 # Starts velox61lx2 from folder $1 and waits for its window; sets $program
 # and $window.
