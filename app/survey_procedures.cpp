@@ -28,11 +28,12 @@ void SurveyProcedures::resetProfiles() { display_.resetProfiles(); }
 
 // Queued behind the hand-over that is being handled: by the time the
 // message opens, the handler has returned and the reader has moved on.
-void SurveyProcedures::ask(const ProcedureMessage& message, std::function<void(int)> answered) {
+void SurveyProcedures::ask(const ProcedureMessage& message, std::function<bool()> wanted,
+                           std::function<void(int)> answered) {
     QMetaObject::invokeMethod(
         &screen_,
-        [this, message, answered = std::move(answered)] {
-            answered(screen_.messages().show(message.title, message.text, message.buttons));
+        [this, message, wanted = std::move(wanted), answered = std::move(answered)] {
+            if (wanted()) answered(screen_.messages().show(message.title, message.text, message.buttons));
         },
         Qt::QueuedConnection);
 }

@@ -23,7 +23,8 @@ public:
     void showNotice(std::span<const std::string> lines) override;
     void setProcedureRunning(bool running) override;
     void resetProfiles() override;
-    void ask(const ProcedureMessage& message, std::function<void(int)> answered) override;
+    void ask(const ProcedureMessage& message, std::function<bool()> wanted,
+             std::function<void(int)> answered) override;
 
 private:
     ScreenLogWnd& screen_;

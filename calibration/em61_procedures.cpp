@@ -212,8 +212,9 @@ void Em61Procedures::holdForOperator() {
 void Em61Procedures::ask(const ProcedureMessage& message, std::function<void(int)> answered) {
     asking_ = true;
     const uint64_t token = ++askToken_;
-    links_.screen.ask(message, [this, token, answered = std::move(answered)](int answer) {
-        if (token != askToken_) return;
+    const auto wanted = [this, token] { return token == askToken_; };
+    links_.screen.ask(message, wanted, [this, wanted, answered = std::move(answered)](int answer) {
+        if (!wanted()) return;
         asking_ = false;
         answered(answer);
     });

@@ -41,9 +41,12 @@ public:
     virtual void setProcedureRunning(bool running) = 0;
     // The profile panes start their curves afresh.
     virtual void resetProfiles() = 0;
-    // Shows `message` once the current handler has returned and passes the
-    // answer (1 the first button, 0 the second) to `answered`.
-    virtual void ask(const ProcedureMessage& message, std::function<void(int)> answered) = 0;
+    // Shows `message` once the current handler has returned, unless
+    // `wanted` then says that the procedure no longer asks (it was given
+    // up meanwhile), and passes the answer (1 the first button, 0 the
+    // second) to `answered`.
+    virtual void ask(const ProcedureMessage& message, std::function<bool()> wanted,
+                     std::function<void(int)> answered) = 0;
 };
 
 struct ProcedureLinks {

@@ -64,10 +64,12 @@ sim_key l                                                  # coils in the air
 sleep 1
 confirm_dialog 'Filter Calibration Part 1' || fail "Part 1 not answered"
 wait_for 30 dialog_open 'Filter Calibration Part 2' || fail "the in-air part did not end"
-screenshot "${VELOX_SCREENSHOT_DIR:-$work}/filter-calibration-part2.png" || true
 sim_key l                                                  # on the ground
 sleep 1
+screenshot "${VELOX_SCREENSHOT_DIR:-$work}/filter-calibration-part2.png" || true
 confirm_dialog 'Filter Calibration Part 2' || fail "Part 2 not answered"
+sleep 2
+screenshot "${VELOX_SCREENSHOT_DIR:-$work}/filter-calibration-ground.png" || true
 wait_for 40 dialog_open 'Filter Calibration Complete' || fail "the on-ground part did not end"
 confirm_dialog 'Filter Calibration Complete' || fail "the result was not accepted"
 sleep 1

@@ -157,8 +157,10 @@ public:
     void showNotice(std::span<const std::string> lines) override { notice.assign(lines.begin(), lines.end()); }
     void setProcedureRunning(bool on) override { running.push_back(on); }
     void resetProfiles() override { ++profileResets; }
-    void ask(const ProcedureMessage& message, std::function<void(int)> answered) override {
+    void ask(const ProcedureMessage& message, std::function<bool()> wanted,
+             std::function<void(int)> answered) override {
         pending.push_back({message, std::move(answered)});
+        this->wanted.push_back(std::move(wanted));
     }
 
     // Answers the oldest message; returns it.
@@ -176,6 +178,7 @@ public:
     std::vector<bool> running;
     int profileResets = 0;
     std::deque<std::pair<ProcedureMessage, std::function<void(int)>>> pending;
+    std::vector<std::function<bool()>> wanted;  // of every message asked
 };
 
 // Words as the instrument sends them (range code 0: 20 mV a count) and the
@@ -546,9 +549,13 @@ TEST_F(ProceduresTest, EveryWayOutRestoresWhatWasInForce) {
     EXPECT_EQ(saved().lastNullValues, (NullValues{1.0, 2.0, 3.0, 4.0}));
 }
 
-TEST_F(ProceduresTest, AnAnswerAfterTheScreenWasLeftIsIgnored) {
+TEST_F(ProceduresTest, AMessageNoLongerWantedIsNeitherShownNorAnswered) {
     calibrateInAir();
+    ASSERT_EQ(screen.wanted.size(), 2u);
+    EXPECT_FALSE(screen.wanted[0]()) << "the first message was answered";
+    EXPECT_TRUE(screen.wanted[1]());
     procedures.abandon();
+    EXPECT_FALSE(screen.wanted[1]()) << "the screen was left before the message could show";
     screen.answer(1);
     EXPECT_NE(handler.state().em61Phase, EM61_FILTER_CAL_GROUND);
     EXPECT_FALSE(procedures.running());
