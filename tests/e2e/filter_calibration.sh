@@ -2,35 +2,16 @@
 # A filter calibration as an operator does it on a new site: velox-sim plays
 # an EM61-LX2 with offsets of its own over a soil (about 100 mV early) of
 # filter factor 280 under the left coil and 450 under the right one (so that
-# the two cannot be mixed up). On velox61lx2: Logging, File,
-# Menu, "Ca&librate Filter"; the coils are lifted (the stand-in's key l)
+# the two cannot be mixed up). On velox61lx2: Logging, File, Menu,
+# "Ca&librate Filter"; the coils are lifted (the stand-in's key l)
 # before OK, put down again at "Part 2" before OK, and the result accepted.
 # The data file must then hold the in-air offsets and both factors beside
 # the values in force before, and the settings file the new factors.
 set -euo pipefail
 
-bin="${VELOX_BIN:?VELOX_BIN must name the folder of the programs}"
-work=$(mktemp -d)
-pids=()
-
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    exec 7>&- 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    for log in program sim; do
-        [ -f "$work/$log.log" ] && sed "s/^/  $log: /" "$work/$log.log" | grep -v 'No audio device' | tail -20 >&2
-    done
-    [ -f "$work/dump.txt" ] && grep 'null offset\|filter factor' "$work/dump.txt" | sed 's/^/  dump: /' >&2
-    exit 1
-}
-
 source "$(dirname "$0")/../../tools/xdrive.sh"
+begin_whole_program_test
+dump_lines='null offset\|filter factor'
 
 # Opens the menu and chooses the command of access key $1 until the dialog
 # titled $2 opens. The key goes to the open menu itself, not to the window.
@@ -52,12 +33,7 @@ start_stand_in "$bin" --speed 2 --targets "" --offset 40,-12,25,9 --soil-factor 
 start_velox61lx2 "$bin" || fail "no program window"
 sleep 1
 
-press l                                                    # Logging
-press_until_dialog f 'Create Data File' || fail "File never opened the save dialog"
-sleep 1
-confirm_dialog 'Create Data File' || fail "the save dialog did not close"
-wait_for 10 have_data_file || fail "no data file was created"
-sleep 1
+open_new_file || fail "no data file was opened"
 
 menu_command l 'Filter Calibration Part 1' || fail "Calibrate Filter did not start"
 sim_key l                                                  # coils in the air
@@ -73,19 +49,15 @@ screenshot "${VELOX_SCREENSHOT_DIR:-$work}/filter-calibration-ground.png" || tru
 wait_for 40 dialog_open 'Filter Calibration Complete' || fail "the on-ground part did not end"
 confirm_dialog 'Filter Calibration Complete' || fail "the result was not accepted"
 sleep 1
-press_until_dialog x 'Confirm Exit' || fail "no exit question"
-confirm_dialog 'Confirm Exit' || fail "Confirm Exit not answered"
-sleep 1
-press Left Return                                          # Exit on the start screen
-wait_for 20 bash -c "! kill -0 $program 2>/dev/null" || fail "the program did not end"
+leave_logging_and_program
 
 "$bin/velox-dump" "$(data_file)" >"$work/dump.txt" || fail "velox-dump found damaged records"
 # Header (2), line start (2), calibration (2).
 factors=$(grep 'kind="filter factor"' "$work/dump.txt" | sed -n '5,6p')
 [ "$(echo "$factors" | grep -c 'previousFactor=310$')" -eq 2 ] ||
     fail "the factors in force before (310) are not beside the new ones: $factors"
-left=$(echo "$factors" | sed -n 1p | sed 's/.*  factor=\([^ ]*\).*/\1/')
-right=$(echo "$factors" | sed -n 2p | sed 's/.*  factor=\([^ ]*\).*/\1/')
+left=$(echo "$factors" | sed -n 1p | dump_field factor)
+right=$(echo "$factors" | sed -n 2p | dump_field factor)
 near() { awk -v v="$1" -v want="$2" -v within="$3" 'BEGIN { d = v - want; exit !(d <= within && -d <= within) }'; }
 near "$left" 280 8.4 || fail "left factor $left is not within 3 % of the soil's 280"
 near "$right" 450 13.5 || fail "right factor $right is not within 3 % of the soil's 450"
@@ -97,7 +69,7 @@ offsets=$(grep 'kind="null offset"' "$work/dump.txt" | sed -n '9,12p')
 i=0
 for want in 40 -12 25 9; do
     i=$((i + 1))
-    got=$(echo "$offsets" | sed -n "${i}p" | sed 's/.*  offset=\([^ ]*\).*/\1/')
+    got=$(echo "$offsets" | sed -n "${i}p" | dump_field offset)
     near "$got" "$want" 0.3 || fail "in-air offset $i is $got, the instrument's is $want"
 done
 

@@ -8,27 +8,9 @@
 # previous ones (zero), and the settings file keeps them.
 set -euo pipefail
 
-bin="${VELOX_BIN:?VELOX_BIN must name the folder of the programs}"
-work=$(mktemp -d)
-pids=()
-
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    for log in program sim; do
-        [ -f "$work/$log.log" ] && sed "s/^/  $log: /" "$work/$log.log" | grep -v 'No audio device' | tail -20 >&2
-    done
-    [ -f "$work/dump.txt" ] && grep 'null offset' "$work/dump.txt" | sed 's/^/  dump: /' >&2
-    exit 1
-}
-
 source "$(dirname "$0")/../../tools/xdrive.sh"
+begin_whole_program_test
+dump_lines='null offset'
 
 start_virtual_session "$work" || fail "Xvfb did not start"
 start_stand_in "$bin" --speed 2 --targets "" --offset 40,-12,25,9 --noise 2 --frame-log "$work/frames.txt" ||
@@ -51,14 +33,10 @@ sleep 1
 confirm_dialog 'Create Data File' || fail "the save dialog did not close"
 wait_for 10 have_data_file || fail "no data file was created"
 sleep 2
-press_until_dialog x 'Confirm Exit' || fail "no exit question"
-confirm_dialog 'Confirm Exit' || fail "Confirm Exit not answered"
-sleep 1
-press Left Return                                          # Exit on the start screen
-wait_for 20 bash -c "! kill -0 $program 2>/dev/null" || fail "the program did not end"
+leave_logging_and_program
 
 "$bin/velox-dump" "$(data_file)" >"$work/dump.txt" || fail "velox-dump found damaged records"
-offsets() { grep 'kind="null offset"' "$work/dump.txt" | sed -n "$1" | sed 's/.*  offset=\([^ ]*\).*/\1/'; }
+offsets() { grep 'kind="null offset"' "$work/dump.txt" | sed -n "$1" | dump_field offset; }
 header=$(offsets '1,4p' | tr '\n' ' ')
 line_start=$(grep 'kind="null offset"' "$work/dump.txt" | sed -n '5,8p')
 [ -n "$header" ] || fail "no null offsets in the header"
