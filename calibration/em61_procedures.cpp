@@ -28,6 +28,12 @@ Em61Procedures::Em61Procedures(const Variant& variant, SurveyConfig& config, Sur
                                ProcedureLinks links)
     : variant_(variant), config_(config), context_(context), links_(links) {}
 
+Em61Procedures::CoilFilter Em61Procedures::filterOf(int coil) {
+    auto& d = context_.derived;
+    if (coil == COIL_LEFT) return {d.filterCoefficientLeft, config_.filterFactorLeft, d.previousFilterFactorLeft};
+    return {d.filterCoefficientRight, config_.filterFactorRight, d.previousFilterFactorRight};
+}
+
 void Em61Procedures::attach(Em61State& state, DataFile& dataFile) {
     state_ = &state;
     dataFile_ = &dataFile;
@@ -116,9 +122,7 @@ void Em61Procedures::inAirFrame(const NullValues& values) {
         calibrationSums_ = {};
         state_->phaseCount = 0;
         state_->em61Phase = EM61_FILTER_CAL_GROUND;
-        readerHeld_ = false;
-        context_.calibration.calibrationDialogOpen = false;
-        links_.acquisition.resumeInstrumentReader();
+        releaseReader();
     });
 }
 
@@ -135,27 +139,22 @@ void Em61Procedures::finishCalibration() {
     const int coils = sensorCount();
     std::array<bool, 2> failed{};
     std::array<double, 2> shown{config_.filterFactorLeft, config_.filterFactorRight};
-    auto& d = context_.derived;
-    std::array<double*, 2> coefficients{&d.filterCoefficientLeft, &d.filterCoefficientRight};
-    std::array<double*, 2> factors{&config_.filterFactorLeft, &config_.filterFactorRight};
-    std::array<double*, 2> previousFactors{&d.previousFilterFactorLeft, &d.previousFilterFactorRight};
-
     results_.clear();
     for (int coil = 0; coil < coils; ++coil) {
         const double meanEarly = calibrationSums_[firstChannelOf(coil)] / FILTER_CAL_SAMPLES;
         const double meanLate = calibrationSums_[firstChannelOf(coil) + 1] / FILTER_CAL_SAMPLES;
         const CoilCalibration c = calibrateCoil(meanEarly, meanLate);
+        const CoilFilter filter = filterOf(coil);
         if (!c.inRange) {
             failed[coil] = true;
             restoreCoil(coil);
             links_.screen.resetProfiles();
-            results_.push_back({coilFailed(static_cast<Coil>(coil), c.factor, *factors[coil]), nullptr});
+            results_.push_back({coilFailed(static_cast<Coil>(coil), c.factor, filter.factor), nullptr});
             continue;
         }
-        *coefficients[coil] = c.coefficient;
-        *previousFactors[coil] = *factors[coil];
-        *factors[coil] = c.factor;
-        shown[coil] = c.factor;
+        filter.coefficient = c.coefficient;
+        filter.previousFactor = filter.factor;
+        filter.factor = shown[coil] = c.factor;
     }
     if (!failed[COIL_LEFT] || (coils == 2 && !failed[COIL_RIGHT])) {
         results_.push_back({calibrationComplete(coils, shown, failed), [this](int answer) {
@@ -220,14 +219,17 @@ void Em61Procedures::ask(const ProcedureMessage& message, std::function<void(int
     });
 }
 
+void Em61Procedures::releaseReader() {
+    if (!readerHeld_) return;
+    readerHeld_ = false;
+    context_.calibration.calibrationDialogOpen = false;
+    links_.acquisition.resumeInstrumentReader();
+}
+
 void Em61Procedures::end() {
     results_.clear();
     links_.screen.showNotice({});
-    if (readerHeld_) {
-        readerHeld_ = false;
-        context_.calibration.calibrationDialogOpen = false;
-        links_.acquisition.resumeInstrumentReader();
-    }
+    releaseReader();
     if (state_) state_->em61Phase = EM61_NORMAL;
     running_ = false;
     links_.screen.setProcedureRunning(false);
@@ -254,15 +256,15 @@ void Em61Procedures::abandon() {
 // --- restoring
 
 void Em61Procedures::restoreCoil(int coil) {
-    auto& d = context_.derived;
     // One sensor: the in-air part cleared all four offsets.
     const int first = sensorCount() == 1 ? 0 : firstChannelOf(coil);
     const int last = sensorCount() == 1 ? 3 : first + 1;
     for (int channel = first; channel <= last; ++channel)
         config_.lastNullValues[channel] = inForce_.lastNullValues[channel];
-    (coil == COIL_LEFT ? d.filterCoefficientLeft : d.filterCoefficientRight) = inForce_.coefficients[coil];
-    (coil == COIL_LEFT ? config_.filterFactorLeft : config_.filterFactorRight) = inForce_.factors[coil];
-    (coil == COIL_LEFT ? d.previousFilterFactorLeft : d.previousFilterFactorRight) = inForce_.previousFactors[coil];
+    const CoilFilter filter = filterOf(coil);
+    filter.coefficient = inForce_.coefficients[coil];
+    filter.factor = inForce_.factors[coil];
+    filter.previousFactor = inForce_.previousFactors[coil];
 }
 
 void Em61Procedures::restoreAll() {

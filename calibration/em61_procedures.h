@@ -16,6 +16,8 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "acquisition/em61_handler.h"
 #include "calibration/filter_factor.h"
@@ -100,8 +102,17 @@ private:
     void ask(const ProcedureMessage& message, std::function<void(int)> answered);
     // Shows the queued failure and completion messages one after the other.
     void askNextResult();
+    // The reader goes on with its port emptied; the watchdog watches again.
+    void releaseReader();
     // Back to the normal phase with the reader going and the commands enabled.
     void end();
+    // A coil's filter values in force.
+    struct CoilFilter {
+        double& coefficient;
+        double& factor;
+        double& previousFactor;
+    };
+    CoilFilter filterOf(int coil);
     void restoreCoil(int coil);
     void restoreAll();
     void saveSettingsNow();
