@@ -11,29 +11,12 @@
 # was recorded: the readers never stalled behind the message.
 set -euo pipefail
 
-bin="${VELOX_BIN:?VELOX_BIN must name the folder of the programs}"
-shots="${VELOX_SCREENSHOT_DIR:-}"
-work=$(mktemp -d)
-pids=()
-mounted=""
-
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
 source "$(dirname "$0")/../../tools/xdrive.sh"
-
-fail() {
-    echo "FAIL: $*" >&2
-    show_logs
-    [ -f "$work/dump.txt" ] && grep -v 'kind="reading"\|GPS continuation' "$work/dump.txt" | sed 's/^/  dump: /' |
-        tail -30 >&2
-    exit 1
-}
+begin_whole_program_test
+dump_lines='event'
+shots="${VELOX_SCREENSHOT_DIR:-}"
+mounted=""
+at_exit='[ -z "$mounted" ] || umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true'
 
 start_virtual_session "$work" || fail "Xvfb did not start"
 
@@ -84,10 +67,10 @@ sleep 3
 confirm_dialog '^Data File$' || fail "Enter did not answer the \"Data File\" message"
 press space                              # pause
 sleep 1
-press_until_dialog x 'Confirm Exit' || fail "no exit question"
-confirm_dialog 'Confirm Exit' || fail "Confirm Exit not answered"
-sleep 2
-exit_from_start_screen || fail "the program did not end well"
+leave_logging_and_program
+code=0
+wait "$program" || code=$?
+[ $code -eq 0 ] || fail "the program ended with exit code $code"
 
 file=$(data_file)
 size=$(stat -c %s "$file")
