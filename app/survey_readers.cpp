@@ -85,6 +85,10 @@ bool SurveyReaders::startWheelTriggering() { return switchInstrumentOutput('W', 
 
 void SurveyReaders::stopWheelTriggering() { switchInstrumentOutput('X', kContinuousSettleMs); }
 
+void SurveyReaders::setAudioTicks(bool on) {
+    if (em61Reader_) em61Reader_->setAudioTicks(on);
+}
+
 void SurveyReaders::stopReaders() {
     // Both are told first, so that neither waits on the other's release.
     if (em61Reader_) em61Reader_->stop();

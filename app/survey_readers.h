@@ -33,6 +33,7 @@ public:
     void setRecordDecimation(uint32_t everyNth) override;
     bool startWheelTriggering() override;
     void stopWheelTriggering() override;
+    void setAudioTicks(bool on) override;
     void stopReaders() override;
 
 private:

@@ -34,6 +34,10 @@ public:
     virtual bool startWheelTriggering() = 0;
     virtual void stopWheelTriggering() = 0;
 
+    // "Audio Tiks During Data Collection" changed: the running reader ticks
+    // by the new setting from its next frame.
+    virtual void setAudioTicks(bool on) = 0;
+
     // Stops every reader that runs and returns once their threads have
     // ended. Safe when none runs and when called twice. The ports are closed
     // by the caller afterwards.
