@@ -829,6 +829,7 @@ private slots:
         FixFeed feed(s.config, s.context, s.sounds, s.log());
         feed.fix(gga45N9E(11));
         feed.fix(withChecksum("GPGGA,120001,4500.001,N,00900.000,E,4,11,0.9,545.4,M,46.9,M,,"));
+        s.control().enableStateButtons();  // redraws the screen, as the first fix does
         Em61AlarmState alarm;
         alarm.alarmFlag = {true, false};
         alarm.alarmValue = {150, 50};
