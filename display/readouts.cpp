@@ -337,14 +337,20 @@ std::array<Rect, 2> lampCircles(const Rect& field) {
 }
 
 uint32_t gpsFieldsOf(InfoSlot slot, CoordinateDisplay coordinates) {
-    // A local grid's values stand where the UTM ones would.
-    const bool geodetic = coordinates == CoordinateDisplay::Geodetic;
+    // A local grid's values stand where either the geodetic or the UTM ones
+    // would, by the display chosen when the break came.
+    const uint32_t first = coordinates == CoordinateDisplay::Geodetic ? GPS_FIELD_COORDINATE_1
+                           : coordinates == CoordinateDisplay::Utm    ? GPS_FIELD_UTM_NORTHING
+                                                                      : GPS_FIELD_COORDINATE_1 | GPS_FIELD_UTM_NORTHING;
+    const uint32_t second = coordinates == CoordinateDisplay::Geodetic ? GPS_FIELD_COORDINATE_2
+                            : coordinates == CoordinateDisplay::Utm    ? GPS_FIELD_UTM_EASTING
+                                                                       : GPS_FIELD_COORDINATE_2 | GPS_FIELD_UTM_EASTING;
     switch (slot) {
         case INFO_LAMPS: return GPS_FIELD_LAMP_A | GPS_FIELD_LAMP_B;
         case INFO_SATELLITES: return GPS_FIELD_SATELLITES;
         case INFO_DILUTION: return GPS_FIELD_DILUTION;
-        case INFO_COORD1: return geodetic ? GPS_FIELD_COORDINATE_1 : GPS_FIELD_UTM_NORTHING;
-        case INFO_COORD2: return geodetic ? GPS_FIELD_COORDINATE_2 : GPS_FIELD_UTM_EASTING;
+        case INFO_COORD1: return first;
+        case INFO_COORD2: return second;
         case INFO_ZONE: return GPS_FIELD_ZONE;
         default: return 0;
     }

@@ -229,7 +229,8 @@ TEST(Readouts, CoordinateFieldsByDisplay) {
     const Case cases[] = {
         {CoordinateDisplay::Geodetic, "Lat:", "Lon:", false, GPS_FIELD_COORDINATE_1, GPS_FIELD_COORDINATE_2},
         {CoordinateDisplay::Utm, "N:", "E:", true, GPS_FIELD_UTM_NORTHING, GPS_FIELD_UTM_EASTING},
-        {CoordinateDisplay::LocalGrid, "N:", "E:", false, GPS_FIELD_UTM_NORTHING, GPS_FIELD_UTM_EASTING},
+        {CoordinateDisplay::LocalGrid, "N:", "E:", false, GPS_FIELD_COORDINATE_1 | GPS_FIELD_UTM_NORTHING,
+         GPS_FIELD_COORDINATE_2 | GPS_FIELD_UTM_EASTING},
     };
     for (const Case& c : cases) {
         ReadoutInput in;
