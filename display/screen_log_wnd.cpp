@@ -533,11 +533,15 @@ void ScreenLogWnd::paintCaptions(QPainter& painter) {
         painter.drawText(qRect(readouts_.mapSize), Qt::AlignRight | Qt::AlignVCenter,
                          qText(mapSizeCaption(config_.mapSize, config_.mapUnits)));
         Rect caption = readouts_.channelCaption;
-        // With the alarm indicator on, the caption stands left of it.
-        if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.alarmType > 0)
+        int alignment = Qt::AlignCenter;
+        // With the alarm indicator on, the caption stands close left of it,
+        // away from the status text on a narrow screen.
+        if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.alarmType > 0) {
             caption.x = readouts_.alarm.region.x - 6 - caption.width;
+            alignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
         painter.setFont(fonts_.fontLight20);
-        painter.drawText(qRect(caption), Qt::AlignCenter, qText(channelCaptionText()));
+        painter.drawText(qRect(caption), alignment, qText(channelCaptionText()));
     }
     if (!markerText_.empty()) {
         painter.setFont(fonts_.fontTextBold);

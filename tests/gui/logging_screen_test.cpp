@@ -741,11 +741,10 @@ private slots:
     void landscapeWithoutMapTextsFit_data() {
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<int>("sensors");
-        for (const QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(800, 600)}) {
+        for (const test::ScreenSize& screen : test::distinctScreens(false)) {
             for (const int sensors : {1, 2}) {
-                const QString name =
-                    QStringLiteral("%1x%2 %3 sensor").arg(size.width()).arg(size.height()).arg(sensors);
-                QTest::newRow(qPrintable(name)) << size << sensors;
+                const QString name = QStringLiteral("%1 %2 sensor").arg(QString::fromLatin1(screen.name)).arg(sensors);
+                QTest::newRow(qPrintable(name)) << QSize(screen.screenWidth, screen.screenHeight) << sensors;
             }
         }
     }
@@ -789,8 +788,10 @@ private slots:
         QTest::newRow("landscape map") << QSize(1024, 768) << true << 0 << "logging_screen_1024x768";
         QTest::newRow("landscape map UTM") << QSize(1024, 768) << true << 1 << "logging_screen_1024x768_utm";
         QTest::newRow("landscape profiles") << QSize(1024, 768) << false << 0 << "logging_screen_1024x768_nomap";
+        QTest::newRow("small landscape map") << QSize(800, 600) << true << 0 << "logging_screen_800x600";
         QTest::newRow("small landscape profiles")
             << QSize(800, 600) << false << 0 << "logging_screen_800x600_nomap";
+        QTest::newRow("small portrait map UTM") << QSize(768, 1024) << true << 1 << "logging_screen_768x1024_utm";
         QTest::newRow("wide landscape map UTM") << QSize(1920, 1080) << true << 3 << "logging_screen_1920x1080_utm";
         QTest::newRow("portrait map") << QSize(800, 1280) << true << 0 << "logging_screen_800x1280";
         QTest::newRow("portrait map UTM") << QSize(800, 1280) << true << 2 << "logging_screen_800x1280_utm";
