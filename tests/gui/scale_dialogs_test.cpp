@@ -394,7 +394,7 @@ private slots:
             static_cast<QDialog*>(modal)->reject();
         });
         QTest::keyClick(&window, Qt::Key_E);  // "Alarms S&etup" / "G&eometry Setup"
-        if (opens.isEmpty()) QTest::qWait(50);
+        QCoreApplication::processEvents();  // a command posted by the key would open its dialog here
         QCOMPARE(opened, opens);
         delete poll.data();
     }

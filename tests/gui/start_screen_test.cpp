@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -312,8 +313,17 @@ private slots:
         StartScreen s;
         setClock(nullptr);
         QCOMPARE(s.context->screen.uptimeWarning, 0);
-        QTest::qWait(50);
+        // The warning would be shown once the window has been painted.
+        bool warned = false;
+        QPointer<QTimer> poll = whenModalOpens<MessageDialog>([&warned](MessageDialog* dialog) {
+            warned = true;
+            clickButton(dialog, "OK");
+        });
+        s.window->grab();
+        QCoreApplication::processEvents();
+        QVERIFY(!warned);
         QVERIFY(s.window->isVisible());
+        delete poll.data();
     }
 
     void messageDialogAnswers_data() {
