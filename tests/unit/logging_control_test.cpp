@@ -278,7 +278,8 @@ TEST(LoggingStates, MapFullRefusesGoAndPauseWarnsOnce) {
     s.control->setMapFullState(1);  // the map filled up while logging
     s.control->pause();
     EXPECT_EQ(s.control->mapFullState(), 2);
-    EXPECT_EQ(s.messages.shown().back().text, "Please select Map Size option\r\nand increase the map size\r\nby 20-25%.");
+    EXPECT_EQ(s.messages.shown().back().text,
+              "Please select Map Size option\r\nand increase the map size\r\nby 20-25%.");
     EXPECT_EQ(s.sounds.taken().back(), "SOUND_RING_2S");
     EXPECT_EQ(s.events(), (std::vector<std::string>{"X$STARTED", "XPAUSED BMP"}));
 }
