@@ -12,6 +12,7 @@
 // can be joined.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -104,6 +105,8 @@ public:
     void resume();
     // The reader parks at the top of its next loop pass; returns at once.
     void suspend();
+    // True once a suspended reader waits at its gate; false after `timeout`.
+    bool waitParked(std::chrono::milliseconds timeout) { return gate_.waitParked(timeout); }
     // Clears `gpsReaderRun`, closes the GPS port, releases the channel and
     // wakes a suspended reader; returns at once. The thread then ends by itself.
     void stop();

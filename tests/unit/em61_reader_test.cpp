@@ -69,6 +69,11 @@ public:
     void pumpFor(std::chrono::milliseconds span) {
         pumpUntil([] { return false; }, span);
     }
+    // Waits, without draining, until a message waits to be handled.
+    bool waitForMessage(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        return wake_.wait_for(lock, timeout, [this] { return woken_; });
+    }
 
 private:
     HandOverChannel& channel_;
@@ -126,7 +131,7 @@ protected:
     TempDataRoot root;
     SurveyConfig config;
     SurveyContext context;
-    RecordedMessages messages;
+    RecordingMessages messages;
     RecordingSounds sounds;
     DataFile file{Variant{}};
     HandOverChannel channel;
@@ -276,11 +281,7 @@ TEST_F(ScriptedEm61Reader, TicksSoundEveryNinthFrameOnlyWhileLoggingInAuto) {
 TEST_F(ScriptedEm61Reader, StopWhileAFrameWaitsForTheUserInterfaceDoesNotDeadlock) {
     ASSERT_TRUE(reader.start());
     device.send(wireFrame({}));
-    const auto deadline = SteadyClock::now() + 5s;
-    while (context.acquisition.lastRecordTick == 0 && SteadyClock::now() < deadline) std::this_thread::sleep_for(5ms);
-    ASSERT_NE(context.acquisition.lastRecordTick.load(), 0u) << "the frame is handed over";
-    std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(messagesSeen.empty());
+    ASSERT_TRUE(ui.waitForMessage(5s)) << "the frame is handed over";
 
     const auto before = SteadyClock::now();
     reader.stop();
@@ -321,7 +322,7 @@ TEST_F(ScriptedEm61Reader, SuspendedReaderLeavesThePortAloneUntilResumed) {
 // and the instrument never looks silent to the watchdog. Once the window
 // takes them, the readings are logged with those times, not bunched.
 TEST_F(ScriptedEm61Reader, AStalledWindowNeitherHoldsTheReaderNorBunchesTheTicks) {
-    SteppedClock clock(50'000);
+    ManualClock clock(50'000);
     ASSERT_TRUE(reader.start());
     device.send(wireFrame({}) + wireFrame({}) + wireFrame({}));
     ASSERT_TRUE(ui.pumpUntil([&] { return messagesSeen.size() == CURRENT_WINDOW; }, 5s));  // normalised

@@ -1,10 +1,7 @@
 #pragma once
 // Shared fixtures of the unit tests.
 
-#include <atomic>
 #include <filesystem>
-
-#include "platform/clock.h"
 
 namespace velox::test {
 
@@ -20,22 +17,6 @@ public:
 
 private:
     std::filesystem::path path_;
-};
-
-// A clock that moves only when the test says so; reader threads may read it
-// meanwhile. Installed for the life of the object.
-class SteppedClock final : public Clock {
-public:
-    explicit SteppedClock(Tick start) : tick_(start) { setClock(this); }
-    ~SteppedClock() override { setClock(nullptr); }
-    SteppedClock(const SteppedClock&) = delete;
-    SteppedClock& operator=(const SteppedClock&) = delete;
-    Tick now() override { return tick_; }
-    void wait(uint32_t ms) override { tick_ += ms + 1; }
-    void advance(uint32_t ms) { tick_ += ms; }
-
-private:
-    std::atomic<Tick> tick_;
 };
 
 }  // namespace velox::test
