@@ -476,7 +476,9 @@ TEST_F(GpsReaderRig, StopBeforeResumeEndsTheSuspendedThread) {
     EXPECT_FALSE(suspended.start());
     sendLine(kGga);
     ASSERT_TRUE(suspended.waitParked(5s));
-    EXPECT_EQ(pty.pendingInput(), static_cast<int>(kGga.size() + 2));  // nothing read while suspended
+    // The line reaches the port's queue a moment after it was sent, and stays
+    // there: nothing is read while suspended.
+    EXPECT_TRUE(eventually([&] { return pty.pendingInput() == static_cast<int>(kGga.size() + 2); }));
     suspended.stop();
     suspended.join();
     EXPECT_FALSE(suspended.running());
