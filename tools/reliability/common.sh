@@ -1,0 +1,147 @@
+# What the reliability campaigns share. Sourced by each campaign after
+# `set -euo pipefail`, with $bin (the folder of the programs) and $keep (the
+# folder that receives the files of a failed run) set by run.sh.
+#
+# A campaign runs on one virtual screen and one data folder for all its
+# runs, so that every run starts from what the run before left behind.
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../xdrive.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/velox-reliability.XXXXXX")
+pids=()
+run_pids=()
+at_exit=""
+trap 'stop_run; for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true
+      eval "$at_exit"; rm -rf "$work"' EXIT
+
+say() { printf '%s\n' "$*"; }
+fail() {
+    echo "FAIL: $*" >&2
+    keep_run "failed"
+    exit 1
+}
+
+start_virtual_session "$work" || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+runs_dir="$work/runs"
+mkdir -p "$runs_dir"
+
+# Figures: sums over the runs of the keys of velox-survey-check's line.
+declare -A total=()
+add_figures() {
+    local pair
+    for pair in $1; do total[${pair%%=*}]=$(( ${total[${pair%%=*}]:-0} + ${pair#*=} )); done
+}
+figure() { echo "${total[$1]:-0}"; }
+
+# Starts a run: the stand-in (options after the run's folder) and the
+# program; sets $run (the run's folder), $program and $window.
+start_run() {
+    run=$1
+    shift
+    mkdir -p "$run"
+    "$bin/velox-sim" --quiet --sent-copy "$run/sent" "$@" </dev/null >"$run/sim.log" 2>&1 &
+    sim=$!
+    run_pids=("$sim")
+    wait_for 10 test -e "$PROGRAMDATA/Halvik/Ports/COM6" || fail "velox-sim registered no ports"
+    "$bin/velox61lx2" >"$run/program.log" 2>&1 &
+    program=$!
+    run_pids+=("$program")
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Velox61LX2$' | head -n 1)
+    [ -n "$window" ] || fail "no program window"
+    work_log="$run"
+}
+
+# Ends what start_run started that is still running: the program (killed)
+# and the stand-in (stopped, so that it removes its port entries).
+stop_run() {
+    local pid
+    for pid in "${run_pids[@]:-}"; do [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null || true; done
+    [ -n "${sim:-}" ] && kill "$sim" 2>/dev/null || true
+    for pid in "${run_pids[@]:-}"; do [ -n "$pid" ] && wait "$pid" 2>/dev/null || true; done
+    run_pids=()
+    sim=""
+}
+
+# The program's end: true when it ended by itself within $1 seconds with status 0.
+ended_cleanly() {
+    wait_for "$1" bash -c "! kill -0 $program 2>/dev/null" || return 1
+    local code=0
+    wait "$program" || code=$?
+    run_pids=("$sim")
+    [ "$code" -eq 0 ]
+}
+
+# Moves the run's data file into the run's folder; prints its new path.
+take_data_file() {
+    local file
+    file=$(data_file)
+    [ -n "$file" ] || return 0
+    mv "$file" "$run/"
+    echo "$run/$(basename "$file")"
+}
+
+# Checks a data file the program left: whole records that the program's own
+# reader reads to the end, and every record what the stand-in sent (with
+# the windows "FROM-TO" of ticks where losses are expected as arguments).
+# Adds the figures; returns 1 when the file is not sound, with what is wrong
+# in $problems.
+check_data_file() {
+    local status=0
+    problems=$(check_data_file_quietly "$@" 2>&1) || status=$?
+    [ -f "$run/figures" ] && add_figures "$(cat "$run/figures")"
+    return $status
+}
+check_data_file_quietly() {
+    local file=$1
+    shift
+    local excuses=() window
+    for window in "$@"; do excuses+=(--excuse "$window"); done
+    local size
+    size=$(stat -c %s "$file")
+    if [ $((size % 27)) -ne 0 ]; then
+        echo "the file ends in a cut-off record ($size bytes)"
+        return 1
+    fi
+    if [ "$size" -gt 0 ]; then
+        local dumped
+        if ! dumped=$("$bin/velox-dump" "$file" 2>&1 | wc -l) || ! "$bin/velox-dump" "$file" >/dev/null 2>&1; then
+            echo "velox-dump found damaged records"
+            return 1
+        fi
+        if [ "$dumped" -ne $((size / 27)) ]; then
+            echo "velox-dump read $dumped of $((size / 27)) records"
+            return 1
+        fi
+    fi
+    local figures status=0
+    figures=$("$bin/velox-survey-check" "${excuses[@]}" "$file" "$run/sent" 2>"$run/check.err") || status=$?
+    echo "$figures" >"$run/figures"
+    if [ $status -ne 0 ]; then
+        echo "$figures"
+        sed 's/^/  /' "$run/check.err"
+        return 1
+    fi
+}
+
+# Keeps the run's folder (data file, what was sent, logs) in $keep and says where.
+keep_run() {
+    [ -n "${run:-}" ] && [ -d "$run" ] || return 0
+    mkdir -p "$keep"
+    local dest="$keep/$(basename "$run")-$1"
+    rm -rf "$dest"
+    cp -r "$run" "$dest"
+    [ -n "$(data_file)" ] && cp "$(data_file)" "$dest/" 2>/dev/null
+    echo "kept in $dest" >&2
+}
+
+# Resident memory (kB), descriptors and threads of a process.
+resident_kb() { awk '/^VmRSS/ { print $2 }' "/proc/$1/status"; }
+descriptor_count() { ls "/proc/$1/fd" | wc -l; }
+thread_count() { ls "/proc/$1/task" | wc -l; }
+
+now_tick() { "$bin/velox-survey-check" --tick; }
+# A random number from $1 to $2.
+random_between() { echo $(( $1 + RANDOM % ($2 - $1 + 1) )); }
+# Sleeps a random time from $1 to $2 milliseconds.
+sleep_ms_between() { sleep "$(awk -v ms="$(random_between "$1" "$2")" 'BEGIN { printf "%.3f", ms / 1000 }')"; }

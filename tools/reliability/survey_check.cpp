@@ -1,0 +1,368 @@
+#include "tools/reliability/survey_check.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+
+namespace velox::reliability {
+
+namespace {
+
+constexpr std::size_t RECORD = 27;
+constexpr std::size_t PIECE = RECORD - 2;  // sentence characters behind a record's type byte
+constexpr std::size_t TICK_AT = RECORD - 11;
+constexpr std::size_t MAX_PROBLEMS = 20;
+
+// The instrument's frame on the line: 13 bytes, then two end bytes 0x7F.
+constexpr std::size_t FRAME_WIRE = 15;
+constexpr std::size_t FRAME_KEY = 10;  // mode letter, gain and the four gate words: stored as received
+constexpr unsigned char FRAME_END = 0x7F;
+constexpr std::string_view READING_LETTERS = "TDEFMNPQ";
+
+struct SentFrames {
+    std::vector<std::string> keys;
+    int lowestCurrent = std::numeric_limits<int>::max();
+    int highestCurrent = std::numeric_limits<int>::min();
+};
+
+SentFrames framesOf(std::string_view line) {
+    SentFrames sent;
+    for (std::size_t i = 0; i + FRAME_WIRE <= line.size();) {
+        const auto at = [&](std::size_t k) { return static_cast<unsigned char>(line[i + k]); };
+        if (READING_LETTERS.find(line[i]) == std::string_view::npos || at(13) != FRAME_END || at(14) != FRAME_END) {
+            ++i;  // a handshake answer or a frame cut by a power cut
+            continue;
+        }
+        sent.keys.emplace_back(line.substr(i, FRAME_KEY));
+        const int current = static_cast<int16_t>((at(10) << 8) | at(11));
+        sent.lowestCurrent = std::min(sent.lowestCurrent, current);
+        sent.highestCurrent = std::max(sent.highestCurrent, current);
+        i += FRAME_WIRE;
+    }
+    return sent;
+}
+
+// The receiver's lines as a reader assembles them: from the last "$" to the
+// line feed, without the control characters, spaces, '!', '"' and '#' and
+// the bytes from 0x7F up that never reach a sentence.
+std::vector<std::string> linesOf(std::string_view line) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (const char c : line) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            if (!current.empty()) lines.push_back(current);
+            current.clear();
+        } else if (c == '$') {
+            current = "$";
+        } else if (b > '#' && b < 0x7F) {
+            current += c;
+        }
+    }
+    return lines;
+}
+
+std::optional<uint32_t> tickOf(std::string_view record) {
+    const std::string_view field = record.substr(TICK_AT, 10);
+    const std::size_t digits = field.find_first_not_of(' ');
+    if (digits == std::string_view::npos) return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : field.substr(digits)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+bool allSpaces(std::string_view bytes) { return bytes.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string trimmedEnd(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// Follows one stream of what was sent (frames or lines) through the file:
+// each record must be a later item than the one before, and within one
+// stretch of logging the item `every` items on (the program writes every
+// n-th frame as a reading), unless the gap lies in a window.
+class SentStream {
+public:
+    SentStream(std::size_t size, const char* what, const std::vector<TickWindow>& excused, SurveyFigures& figures)
+        : size_(size), what_(what), excused_(excused), figures_(figures) {}
+
+    // The first item at or after the last match that `matches`; false when none.
+    bool follow(const std::function<bool(std::size_t)>& matches, uint32_t tick, uint64_t stretch,
+                std::size_t recordIndex) {
+        std::size_t j = next_;
+        while (j < size_ && !matches(j)) ++j;
+        if (j == size_) return false;
+        if (last_ && lastStretch_ == stretch) steps_.push_back({j - *last_, lastTick_, tick, recordIndex});
+        last_ = j;
+        next_ = j + 1;
+        lastTick_ = tick;
+        lastStretch_ = stretch;
+        return true;
+    }
+
+    // Counts what is missing between the records, with the step that
+    // records are written at: `every`, or when 0 the step seen most.
+    void countMissing(std::size_t every) {
+        if (every == 0) every = mostCommonStep();
+        for (const Step& s : steps_) {
+            if (s.items <= every) continue;
+            const uint64_t missing = (s.items - every + every - 1) / every;
+            if (inWindow(s.fromTick, s.toTick)) {
+                figures_.excused += missing;
+            } else {
+                figures_.lost += missing;
+                note(figures_, std::to_string(missing) + " " + what_ + " missing before record " +
+                                   std::to_string(s.recordIndex) + " (" + std::to_string(s.items) + " sent where " +
+                                   std::to_string(every) + " were due, ticks " + std::to_string(s.fromTick) + " to " +
+                                   std::to_string(s.toTick) + ")");
+            }
+        }
+    }
+
+    static void note(SurveyFigures& figures, std::string problem) {
+        if (figures.problems.size() < MAX_PROBLEMS) figures.problems.push_back(std::move(problem));
+    }
+
+private:
+    struct Step {
+        std::size_t items;  // from the last record's item to this one's
+        uint32_t fromTick, toTick;
+        std::size_t recordIndex;
+    };
+
+    std::size_t mostCommonStep() const {
+        std::map<std::size_t, std::size_t> seen;
+        for (const Step& s : steps_) ++seen[s.items];
+        const auto most = std::max_element(seen.begin(), seen.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        return most == seen.end() ? 1 : most->first;
+    }
+
+    bool inWindow(uint32_t from, uint32_t to) const {
+        return std::any_of(excused_.begin(), excused_.end(),
+                           [&](const TickWindow& w) { return from <= w.to && to >= w.from; });
+    }
+
+    std::size_t size_;
+    std::string what_;
+    const std::vector<TickWindow>& excused_;
+    SurveyFigures& figures_;
+    std::size_t next_ = 0;
+    std::optional<std::size_t> last_;
+    uint32_t lastTick_ = 0;
+    uint64_t lastStretch_ = 0;
+    std::vector<Step> steps_;
+};
+
+class FileCheck {
+public:
+    FileCheck(std::string_view file, std::string_view sentEm, std::string_view sentGps,
+              const std::vector<TickWindow>& excused)
+        : file_(file),
+          frames_(framesOf(sentEm)),
+          lines_(linesOf(sentGps)),
+          readings_(frames_.keys.size(), "readings", excused, figures_),
+          sentences_(lines_.size(), "GPS lines", excused, figures_) {}
+
+    SurveyFigures run() {
+        count_ = file_.size() / RECORD;
+        figures_.records = count_;
+        if (file_.size() % RECORD != 0) corrupt(count_, "a cut-off last record of " + std::to_string(file_.size() % RECORD) + " bytes");
+        nearTicks();
+        for (std::size_t i = 0; i < count_;) i = checkRecord(i);
+        // Readings are every n-th frame (n set by the reading period); every
+        // GPS line is written.
+        readings_.countMissing(0);
+        sentences_.countMissing(1);
+        return figures_;
+    }
+
+private:
+    std::string_view record(std::size_t i) const { return file_.substr(i * RECORD, RECORD); }
+
+    void corrupt(std::size_t i, const std::string& why) {
+        ++figures_.corrupt;
+        SentStream::note(figures_, "record " + std::to_string(i) + ": " + why);
+    }
+
+    // The tick of each record, or of the next record that carries one: a
+    // gap before a record without a tick is placed up to that one.
+    void nearTicks() {
+        ticks_.assign(count_, 0);
+        uint32_t next = std::numeric_limits<uint32_t>::max();
+        for (std::size_t i = count_; i-- > 0;) {
+            const std::string_view r = record(i);
+            const char type = r[0];
+            if (READING_LETTERS.find(type) != std::string_view::npos || type == '!' || (type == 'X' && r[1] != '$') ||
+                r.substr(1, 8) == "$STARTED" || r.substr(1, 9) == "$CONN END")
+                if (const auto t = tickOf(r)) next = *t;
+            ticks_[i] = next;
+        }
+    }
+
+    // Checks the record at `i` (with its group); returns the index after it.
+    std::size_t checkRecord(std::size_t i) {
+        const std::string_view r = record(i);
+        if (r.back() != '\n') {
+            corrupt(i, "no line feed at its end");
+            return i + 1;
+        }
+        const char type = r[0];
+        if (READING_LETTERS.find(type) != std::string_view::npos) {
+            checkReading(i, r);
+        } else if (type == '@' || type == '?') {
+            return checkGpsGroup(i);
+        } else if (type == 'X') {
+            checkEvent(i, r);
+        } else if (type == 'V' || type == 'v') {
+            if (r.substr(1, 4) != "LXLX") corrupt(i, "a product tag of another program");
+            logging_ = false;
+            ++stretch_;
+        } else if (std::string_view("HGOILBAZ*SC{").find(type) == std::string_view::npos) {
+            corrupt(i, std::string("no record the program writes (type 0x") + hex(type) + ")");
+        }
+        return i + 1;
+    }
+
+    static std::string hex(char c) {
+        static const char digits[] = "0123456789ABCDEF";
+        const auto b = static_cast<unsigned char>(c);
+        return {digits[b >> 4], digits[b & 15]};
+    }
+
+    void whileLogging(std::size_t i, const char* what) {
+        if (!logging_) corrupt(i, std::string(what) + " written while logging was paused");
+    }
+
+    void checkReading(std::size_t i, std::string_view r) {
+        whileLogging(i, "a reading");
+        const auto tick = tickOf(r);
+        const auto b = [&](std::size_t k) { return static_cast<unsigned char>(r[k]); };
+        const double current = static_cast<int16_t>((b(10) << 8) | b(11)) + b(12) / 100.0;
+        if (!tick) return corrupt(i, "a reading without its tick");
+        if (b(12) > 99 || b(13) != 0 || b(14) != 0 || b(15) != 0) return corrupt(i, "a reading with damaged bytes 12-15");
+        if (current < frames_.lowestCurrent - 0.005 || current > frames_.highestCurrent + 0.005)
+            return corrupt(i, "a mean current of " + std::to_string(current) + " that the instrument never sent");
+        if (lastReadingTick_ && *tick < *lastReadingTick_) return corrupt(i, "a reading older than the one before");
+        lastReadingTick_ = tick;
+        const std::string_view key = r.substr(0, FRAME_KEY);
+        if (!readings_.follow([&](std::size_t j) { return frames_.keys[j] == key; }, *tick, stretch_, i))
+            return corrupt(i, "a reading that is no frame the instrument sent (after the last one matched)");
+        ++figures_.readings;
+    }
+
+    std::size_t checkGpsGroup(std::size_t first) {
+        const char type = record(first)[0];
+        const char continuation = type == '@' ? '#' : '"';
+        std::string sentence(record(first).substr(1, PIECE));
+        std::size_t i = first + 1;
+        while (i < count_ && record(i)[0] == continuation) sentence += record(i++).substr(1, PIECE);
+        if (i == count_ || record(i)[0] != '!') {
+            corrupt(first, "a GPS group without its trailer");
+            return i;
+        }
+        const std::string_view trailer = record(i);
+        const auto tick = tickOf(trailer);
+        const bool countDigits = std::all_of(trailer.begin() + 1, trailer.begin() + 7, [](char c) { return c >= '0' && c <= '9'; });
+        if (!tick || !countDigits || (trailer[7] != ' ' && trailer[7] != 'p') || !allSpaces(trailer.substr(8, 8))) {
+            corrupt(i, "a damaged GPS trailer");
+            return i + 1;
+        }
+        whileLogging(first, "a GPS group");
+        sentence = trimmedEnd(sentence);
+        if (lastGpsTick_ && *tick < *lastGpsTick_) corrupt(i, "a GPS group older than the one before");
+        lastGpsTick_ = tick;
+        const bool whole = type == '@';
+        const bool matched = sentences_.follow(
+            [&](std::size_t j) { return whole ? lines_[j] == sentence : endsWith(lines_[j], sentence); }, *tick, stretch_, first);
+        if (!matched)
+            corrupt(first, "a GPS group that is no line the receiver sent: \"" + sentence + "\"");
+        else if (whole)
+            ++figures_.sentences;
+        else
+            ++figures_.fragments;
+        return i + 1;
+    }
+
+    void checkEvent(std::size_t i, std::string_view r) {
+        const std::string text = trimmedEnd(r.substr(1, 11));
+        const auto tick = tickOf(r);
+        const bool eventLayout = allSpaces(r.substr(12, 4)) && tick.has_value();
+        if (text == "$STARTED") {
+            ++figures_.segments;
+            logging_ = true;
+            ++stretch_;
+        } else if (text == "PAUSED" || text == "PAUSED BMP") {
+            logging_ = false;
+            ++stretch_;
+        } else if (text.size() == 11 && text.substr(1, 9) == "CONN BRK " && text[0] == text[10] && text[0] >= '0' &&
+                   text[0] <= '9') {
+            ++figures_.connectionBreaks;
+        } else if (text == "GPS CONN BR") {
+            ++figures_.gpsBreaks;
+        } else if (text == "$CONN END") {
+        } else if (r[1] == '$') {
+            // The first characters of a sentence that is neither position nor status.
+            whileLogging(i, "a GPS sentence");
+            const std::string start = trimmedEnd(r.substr(1, PIECE));
+            if (sentences_.follow([&](std::size_t j) { return lines_[j].compare(0, start.size(), start) == 0; },
+                                  ticks_[i], stretch_, i))
+                ++figures_.sentences;
+            else
+                corrupt(i, "a sentence record that is no line the receiver sent");
+            return;
+        } else {
+            return corrupt(i, "an event the program never writes: \"" + text + "\"");
+        }
+        if (!eventLayout) corrupt(i, "an event record with damaged bytes 12-25");
+    }
+
+    std::string_view file_;
+    SentFrames frames_;
+    std::vector<std::string> lines_;
+    SurveyFigures figures_;
+    SentStream readings_;
+    SentStream sentences_;
+    std::size_t count_ = 0;
+    std::vector<uint32_t> ticks_;
+    bool logging_ = false;
+    uint64_t stretch_ = 0;  // counts every start and end of logging: gaps count only within one
+    std::optional<uint32_t> lastReadingTick_;
+    std::optional<uint32_t> lastGpsTick_;
+};
+
+}  // namespace
+
+uint32_t tickNow() {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<uint32_t>(ms.count());
+}
+
+std::string SurveyFigures::summary() const {
+    return "records=" + std::to_string(records) + " readings=" + std::to_string(readings) +
+           " sentences=" + std::to_string(sentences) + " fragments=" + std::to_string(fragments) +
+           " segments=" + std::to_string(segments) + " breaks=" + std::to_string(connectionBreaks) +
+           " gps_breaks=" + std::to_string(gpsBreaks) + " lost=" + std::to_string(lost) +
+           " excused=" + std::to_string(excused) + " corrupt=" + std::to_string(corrupt);
+}
+
+SurveyFigures checkSurvey(std::string_view file, std::string_view sentEm, std::string_view sentGps,
+                          const std::vector<TickWindow>& excused) {
+    return FileCheck(file, sentEm, sentGps, excused).run();
+}
+
+}  // namespace velox::reliability
