@@ -35,7 +35,9 @@ add_figures() {
 figure() { echo "${total[$1]:-0}"; }
 
 # Starts a run: the stand-in (options after the run's folder) and the
-# program; sets $run (the run's folder), $program and $window.
+# program, in the environment of $program_env (NAME=VALUE words) when set;
+# sets $run (the run's folder), $program and $window.
+program_env=()
 start_run() {
     run=$1
     shift
@@ -44,7 +46,7 @@ start_run() {
     sim=$!
     run_pids=("$sim")
     wait_for 10 test -e "$PROGRAMDATA/Halvik/Ports/COM6" || fail "velox-sim registered no ports"
-    "$bin/velox61lx2" >"$run/program.log" 2>&1 &
+    env "${program_env[@]}" "$bin/velox61lx2" >"$run/program.log" 2>&1 &
     program=$!
     run_pids+=("$program")
     window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Velox61LX2$' | head -n 1)
