@@ -15,7 +15,7 @@ wait_for() {
 
 # Keys go through the X server to the focused window, as a keyboard's would.
 press() {
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null || true
     xdotool key --delay 100 "$@"
 }
 
@@ -37,7 +37,7 @@ in_dialog() {
     shift
     local id
     id=$(xdotool search --onlyvisible --name "$title" | head -n 1) || return 1
-    xdotool windowfocus --sync "$id" 2>/dev/null || true
+    timeout 10 xdotool windowfocus --sync "$id" 2>/dev/null || true
     if [ "$1" = type ]; then xdotool type --delay 80 "$2"; else xdotool key --delay 100 "$@"; fi
 }
 

@@ -121,6 +121,27 @@ TEST(SurveyCheck, ReadingsOfEveryFourthFrameAreWhole) {
     EXPECT_EQ(f.lost, 1u) << f.summary();
 }
 
+// A quiet instrument sends the same bytes twice now and then: the reading
+// of the later copy must not pass for the earlier one and make a loss of
+// the step to the next reading, while a reading really missing next to a
+// copy still counts.
+TEST(SurveyCheck, AFrameSentTwiceIsMatchedWhereTheStepFits) {
+    Survey s;
+    // Frames 0-40, frame 9 a copy of frame 7; a reading of every fourth, from frame 1.
+    for (int n = 0; n <= 40; ++n) s.sentEm += wireFrame(n == 9 ? 7 : n);
+    s.records = {record("VLXLX2  W108GPS0000000 22"), record("X$STARTED", 1000, true)};
+    for (int n = 1; n <= 37; n += 4) s.records.push_back(readingRecord(n == 9 ? 7 : n, 1000 + 100 * n));
+    s.records.push_back(record("XPAUSED", 5000, true));
+    SurveyFigures f = checkSurvey(s.file(), s.sentEm, s.sentGps, {});
+    EXPECT_TRUE(f.sound()) << f.summary() << (f.problems.empty() ? "" : f.problems[0]);
+    EXPECT_EQ(f.readings, 10u);
+
+    s.records.erase(s.records.begin() + readingAt(s, 13));
+    f = checkSurvey(s.file(), s.sentEm, s.sentGps, {});
+    EXPECT_EQ(f.lost, 1u) << f.summary();
+    EXPECT_EQ(f.corrupt, 0u) << f.summary();
+}
+
 // A damaged record is counted as corrupt, and the frame or line it should
 // have been as missing.
 TEST(SurveyCheck, EachKindOfDamageIsCaught) {

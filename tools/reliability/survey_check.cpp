@@ -94,22 +94,27 @@ bool endsWith(std::string_view text, std::string_view end) {
 // each record must be a later item than the one before, and within one
 // stretch of logging the item `every` items on (the program writes every
 // n-th frame as a reading), unless the gap lies in a window.
+//
+// The same bytes may be sent twice (two frames of a quiet instrument), so a
+// record may stand for more than one item. Each record keeps the items it
+// could be, and the path through them that misses the fewest is taken.
 class SentStream {
 public:
     SentStream(std::size_t size, const char* what, const std::vector<TickWindow>& excused, SurveyFigures& figures)
         : size_(size), what_(what), excused_(excused), figures_(figures) {}
 
-    // The first item at or after the last match that `matches`; false when none.
+    // Notes the items after the record before that `matches` could be;
+    // false when there is none.
     bool follow(const std::function<bool(std::size_t)>& matches, uint32_t tick, uint64_t stretch,
                 std::size_t recordIndex) {
         std::size_t j = next_;
         while (j < size_ && !matches(j)) ++j;
         if (j == size_) return false;
-        if (last_ && lastStretch_ == stretch) steps_.push_back({j - *last_, lastTick_, tick, recordIndex});
-        last_ = j;
+        Record record{{}, tick, stretch, recordIndex};
+        for (std::size_t k = j; k < std::min(size_, j + CANDIDATE_SPAN); ++k)
+            if (matches(k)) record.candidates.push_back(k);
+        records_.push_back(std::move(record));
         next_ = j + 1;
-        lastTick_ = tick;
-        lastStretch_ = stretch;
         return true;
     }
 
@@ -117,17 +122,22 @@ public:
     // records are written at: `every`, or when 0 the step seen most.
     void countMissing(std::size_t every) {
         if (every == 0) every = mostCommonStep();
-        for (const Step& s : steps_) {
-            if (s.items <= every) continue;
-            const uint64_t missing = (s.items - every + every - 1) / every;
-            if (inWindow(s.fromTick, s.toTick)) {
+        const std::vector<std::size_t> items = cheapestPath(every);
+        for (std::size_t r = 1; r < records_.size(); ++r) {
+            const Record& a = records_[r - 1];
+            const Record& b = records_[r];
+            if (a.stretch != b.stretch) continue;
+            const std::size_t step = items[r] - items[r - 1];
+            const uint64_t missing = missingIn(step, every);
+            if (missing == 0) continue;
+            if (inWindow(a.tick, b.tick)) {
                 figures_.excused += missing;
             } else {
                 figures_.lost += missing;
                 note(figures_, std::to_string(missing) + " " + what_ + " missing before record " +
-                                   std::to_string(s.recordIndex) + " (" + std::to_string(s.items) + " sent where " +
-                                   std::to_string(every) + " were due, ticks " + std::to_string(s.fromTick) + " to " +
-                                   std::to_string(s.toTick) + ")");
+                                   std::to_string(b.recordIndex) + " (" + std::to_string(step) + " sent where " +
+                                   std::to_string(every) + " were due, ticks " + std::to_string(a.tick) + " to " +
+                                   std::to_string(b.tick) + ")");
             }
         }
     }
@@ -137,15 +147,59 @@ public:
     }
 
 private:
-    struct Step {
-        std::size_t items;  // from the last record's item to this one's
-        uint32_t fromTick, toTick;
+    // How far past its first possible item a record may still stand for a copy.
+    static constexpr std::size_t CANDIDATE_SPAN = 256;
+
+    struct Record {
+        std::vector<std::size_t> candidates;  // ascending; the first is the earliest possible item
+        uint32_t tick;
+        uint64_t stretch;
         std::size_t recordIndex;
     };
 
+    static uint64_t missingIn(std::size_t step, std::size_t every) {
+        return step <= every ? 0 : (step - every + every - 1) / every;
+    }
+
+    // The earliest items form a path, so the cheapest one always exists.
+    std::vector<std::size_t> cheapestPath(std::size_t every) const {
+        constexpr uint64_t NONE = std::numeric_limits<uint64_t>::max();
+        std::vector<std::vector<uint64_t>> cost(records_.size());
+        std::vector<std::vector<std::size_t>> from(records_.size());
+        for (std::size_t r = 0; r < records_.size(); ++r) {
+            const Record& b = records_[r];
+            cost[r].assign(b.candidates.size(), r == 0 ? 0 : NONE);
+            from[r].assign(b.candidates.size(), 0);
+            if (r == 0) continue;
+            const Record& a = records_[r - 1];
+            for (std::size_t c = 0; c < b.candidates.size(); ++c)
+                for (std::size_t p = 0; p < a.candidates.size() && a.candidates[p] < b.candidates[c]; ++p) {
+                    if (cost[r - 1][p] == NONE) continue;
+                    const uint64_t step =
+                        a.stretch == b.stretch ? missingIn(b.candidates[c] - a.candidates[p], every) : 0;
+                    if (cost[r - 1][p] + step < cost[r][c]) {
+                        cost[r][c] = cost[r - 1][p] + step;
+                        from[r][c] = p;
+                    }
+                }
+        }
+        std::vector<std::size_t> items(records_.size());
+        if (records_.empty()) return items;
+        std::size_t c = static_cast<std::size_t>(
+            std::min_element(cost.back().begin(), cost.back().end()) - cost.back().begin());
+        for (std::size_t r = records_.size(); r-- > 0;) {
+            items[r] = records_[r].candidates[c];
+            c = from[r][c];
+        }
+        return items;
+    }
+
+    // Over the earliest items: a copy sent later rarely lands on the step.
     std::size_t mostCommonStep() const {
         std::map<std::size_t, std::size_t> seen;
-        for (const Step& s : steps_) ++seen[s.items];
+        for (std::size_t r = 1; r < records_.size(); ++r)
+            if (records_[r].stretch == records_[r - 1].stretch)
+                ++seen[records_[r].candidates.front() - records_[r - 1].candidates.front()];
         const auto most = std::max_element(seen.begin(), seen.end(),
                                            [](const auto& a, const auto& b) { return a.second < b.second; });
         return most == seen.end() ? 1 : most->first;
@@ -161,10 +215,7 @@ private:
     const std::vector<TickWindow>& excused_;
     SurveyFigures& figures_;
     std::size_t next_ = 0;
-    std::optional<std::size_t> last_;
-    uint32_t lastTick_ = 0;
-    uint64_t lastStretch_ = 0;
-    std::vector<Step> steps_;
+    std::vector<Record> records_;
 };
 
 class FileCheck {
