@@ -14,6 +14,9 @@ run_pids=()
 at_exit=""
 trap 'stop_run; for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true
       eval "$at_exit"; rm -rf "$work"' EXIT
+# Stopped from outside (a time limit), it still cleans up.
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 say() { printf '%s\n' "$*"; }
 fail() {
@@ -134,6 +137,11 @@ keep_run() {
     rm -rf "$dest"
     cp -r "$run" "$dest"
     [ -n "$(data_file)" ] && cp "$(data_file)" "$dest/" 2>/dev/null
+    # What was on the screen: the windows' titles and a picture.
+    for id in $(timeout 10 xdotool search --onlyvisible --name '.' 2>/dev/null); do
+        timeout 5 xdotool getwindowname "$id" 2>/dev/null
+    done >"$dest/windows" || true
+    timeout 20 bash -c "$(declare -f screenshot); screenshot '$dest/screen.png'" || true
     echo "kept in $dest" >&2
 }
 

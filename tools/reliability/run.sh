@@ -5,13 +5,14 @@
 #   tools/reliability/run.sh CAMPAIGN [SIZE] [--build DIR] [--keep DIR]
 #
 #   kills    [--runs N]       random SIGKILLs while logging          (3)
-#   unplugs  [--unplugs N]    both ports unplugged and silenced      (6)
+#   unplugs  [--unplugs N]    both ports unplugged and silenced      (3)
 #   disk     [--episodes N]   a full and a failing disk              (1)
 #   soak     [--minutes M]    a long survey: memory, descriptors,    (2)
 #                             threads sampled every minute
 #   fuzz     [--seconds S]    every libFuzzer target S seconds, its   (60)
 #                             corpus grown and minimised
-#   tsan                      the threaded tests under ThreadSanitizer
+#   tsan     [--labels L]     the tests of the labels under           (unit)
+#                             ThreadSanitizer
 #   all                       each of the above at its default size
 #
 #   --build DIR   the build whose programs run (build/default); fuzz and
@@ -26,16 +27,17 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 here="$root/tools/reliability"
 
-usage() { sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,/^set /p' "$0" | sed -n 's/^# \{0,1\}//p'; }
 [ $# -ge 1 ] || { usage >&2; exit 2; }
 campaign=$1
 shift
+case "$campaign" in -h|--help) usage; exit 0 ;; esac
 size=""
 build="$root/build/default"
 keep="$root/build/reliability"
 while [ $# -gt 0 ]; do
     case "$1" in
-        --runs|--unplugs|--episodes|--minutes|--seconds) size=$2; shift ;;
+        --runs|--unplugs|--episodes|--minutes|--seconds|--labels) size=$2; shift ;;
         --build) build=$2; shift ;;
         --keep) keep=$2; shift ;;
         -h|--help) usage; exit 0 ;;
@@ -50,8 +52,10 @@ case "$campaign" in
         [ -x "$bin/velox61lx2" ] || { echo "run.sh: no programs in $bin (build first)" >&2; exit 2; }
         exec bash "$here/$campaign.sh" $size ;;
     fuzz|tsan)
-        exec bash "$here/$campaign.sh" $size ;;
+        exec bash "$here/$campaign.sh" ${size:+"$size"} ;;
     all)
-        for c in kills unplugs disk soak fuzz tsan; do "$0" "$c" --build "$build" --keep "$keep"; done ;;
+        failed=()
+        for c in kills unplugs disk soak fuzz tsan; do "$0" "$c" --build "$build" --keep "$keep" || failed+=("$c"); done
+        [ ${#failed[@]} -eq 0 ] || { echo "run.sh: failed: ${failed[*]}" >&2; exit 1; } ;;
     *) echo "run.sh: unknown campaign $campaign" >&2; usage >&2; exit 2 ;;
 esac
