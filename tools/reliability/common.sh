@@ -142,7 +142,26 @@ keep_run() {
         timeout 5 xdotool getwindowname "$id" 2>/dev/null
     done >"$dest/windows" || true
     timeout 20 bash -c "$(declare -f screenshot); screenshot '$dest/screen.png'" || true
+    # Where each thread of a program still running stands (a hang shows here).
+    if [ -n "${program:-}" ] && kill -0 "$program" 2>/dev/null && command -v gdb >/dev/null; then
+        timeout 60 gdb -p "$program" -batch -ex 'thread apply all bt' >"$dest/stacks" 2>&1 || true
+    fi
     echo "kept in $dest" >&2
+}
+
+# Answers every message on the screen (each visible window but the
+# program's own) with Return, and prints their titles, one a line. A
+# message is modal: keys for the program's window wait behind it.
+answer_messages() {
+    local id title
+    for id in $(timeout 10 xdotool search --onlyvisible --name '.' 2>/dev/null); do
+        [ "$id" = "$window" ] && continue
+        title=$(timeout 5 xdotool getwindowname "$id" 2>/dev/null) || continue
+        echo "$title"
+        timeout 10 xdotool windowfocus --sync "$id" 2>/dev/null || true
+        timeout 10 xdotool key --delay 100 Return 2>/dev/null || true
+        sleep 0.5
+    done
 }
 
 # Resident memory (kB), descriptors and threads of a process.

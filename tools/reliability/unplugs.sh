@@ -64,8 +64,9 @@ while [ $(( $(now_tick) - tick0 )) -lt $((survey_end * 1000)) ]; do
 done
 
 # Not hung: it pauses, asks before leaving and ends normally. Messages
-# still on the screen are counted (the main window is one of the windows).
-messages=$(( $(xdotool search --onlyvisible --name '.' 2>/dev/null | wc -l) - 1 ))
+# still on the screen are answered first, and counted.
+mapfile -t messages < <(answer_messages)
+[ ${#messages[@]} -eq 0 ] || say "messages on the screen: $(printf '"%s" ' "${messages[@]}")"
 press space
 sleep 1
 leave_logging_and_program
@@ -122,4 +123,4 @@ happened paused $((tick0 + survey_end * 1000)) 4294967295 || problems+="no pause
 say "=== unplugs: runs=1 unplugs=$unplugs silences=$silences outages=${#schedule[@]}" \
     "breaks_recorded=$(( $(figure breaks) + $(figure gps_breaks) )) outages_noticed=$breaks_expected" \
     "records=$(figure records) readings=$(figure readings) sentences=$(figure sentences)" \
-    "excused=$(figure excused) lost=$(figure lost) corrupt=$(figure corrupt) messages_on_screen=$messages"
+    "excused=$(figure excused) lost=$(figure lost) corrupt=$(figure corrupt) messages_on_screen=${#messages[@]}"
