@@ -152,6 +152,36 @@ leave_logging_and_program() {
     wait_for 20 bash -c "! kill -0 $program 2>/dev/null" || fail "the program did not end"
 }
 
+# Gives the data folder (the home folder) a small file system of its own,
+# $1 (4m, 16m …): a tmpfs where one can be mounted (as root), else a
+# file-size limit set on the running program stands in for the full disk
+# (VELOX_FULL_DISK=limit chooses it). Sets $how (tmpfs or limit); the
+# caller's at_exit runs unmount_data_folder.
+mounted=""
+small_data_folder() {
+    how=${VELOX_FULL_DISK:-tmpfs}
+    if [ "$how" = tmpfs ] && mount -t tmpfs -o "size=$1" velox-small-disk "$HOME" 2>/dev/null; then
+        mounted=$HOME
+    else
+        how=limit
+    fi
+}
+unmount_data_folder() {
+    [ -z "$mounted" ] || umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true
+}
+# The data folder runs full (for the running $program), and is freed again.
+fill_disk() {
+    if [ "$how" = tmpfs ]; then
+        cat /dev/zero >"$HOME/filler" 2>/dev/null || true
+    else
+        # The soft limit only: lowering the hard one could not be undone.
+        prlimit --pid "$program" --fsize="$(($(stat -c %s "$(data_file)") + 100)):"
+    fi
+}
+free_disk() {
+    if [ "$how" = tmpfs ]; then rm -f "$HOME/filler"; else prlimit --pid "$program" --fsize=unlimited:; fi
+}
+
 # The value of field $1 (offset, previousOffset, factor …) in each line of
 # velox-dump output on standard input.
 dump_field() { sed "s/.*  $1=\([^ ]*\).*/\1/"; }

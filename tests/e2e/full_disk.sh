@@ -15,18 +15,11 @@ source "$(dirname "$0")/../../tools/xdrive.sh"
 begin_whole_program_test
 dump_lines='event'
 shots="${VELOX_SCREENSHOT_DIR:-}"
-mounted=""
-at_exit='[ -z "$mounted" ] || umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true'
+at_exit=unmount_data_folder
 
 start_virtual_session "$work" || fail "Xvfb did not start"
 
-# The data folder is the home folder: it gets a file system of its own.
-how=${VELOX_FULL_DISK:-tmpfs}
-if [ "$how" = tmpfs ] && mount -t tmpfs -o size=4m velox-full-disk "$HOME" 2>/dev/null; then
-    mounted=$HOME
-else
-    how=limit
-fi
+small_data_folder 4m
 echo "full disk by: $how"
 
 start_stand_in "$bin" --sent-copy "$work/sent" || fail "velox-sim registered no ports"
@@ -36,18 +29,6 @@ sleep 1
 records() { stat -c %s "$(data_file)" 2>/dev/null | awk '{print int($1 / 27)}'; }
 more_records_than() { [ "$(records)" -gt "$1" ]; }
 messages_shown() { xdotool search --onlyvisible --name '^Data File$' 2>/dev/null | wc -l; }
-
-fill_disk() {
-    if [ "$how" = tmpfs ]; then
-        cat /dev/zero >"$HOME/filler" 2>/dev/null || true
-    else
-        # The soft limit only: lowering the hard one could not be undone.
-        prlimit --pid "$program" --fsize="$(($(stat -c %s "$(data_file)") + 100)):"
-    fi
-}
-free_disk() {
-    if [ "$how" = tmpfs ]; then rm -f "$HOME/filler"; else prlimit --pid "$program" --fsize=unlimited:; fi
-}
 
 log_to_new_file || fail "logging did not start"
 wait_for 30 more_records_than 60 || fail "logging wrote too little"

@@ -77,6 +77,22 @@ ended_cleanly() {
     [ "$code" -eq 0 ]
 }
 
+# Ends the survey as an operator does: the messages still up answered (their
+# titles in $messages), a pause, Exit answered Yes and Exit on the start
+# screen; the program must then end by itself with status 0. Sets $file:
+# the data file, moved into the run's folder.
+end_survey() {
+    mapfile -t messages < <(answer_messages)
+    [ ${#messages[@]} -eq 0 ] || say "messages on the screen: $(printf '"%s" ' "${messages[@]}")"
+    press space
+    sleep 1
+    leave_logging_and_program
+    ended_cleanly 30 || fail "the program did not end cleanly"
+    stop_run
+    file=$(take_data_file)
+    [ -n "$file" ] || fail "no data file"
+}
+
 # Moves the run's data file into the run's folder; prints its new path.
 take_data_file() {
     local file

@@ -25,25 +25,8 @@ program_env=(LD_PRELOAD="$shim" VELOX_FAILING_DISK="$switch")
 ldd "$bin/velox61lx2" | grep -q libasan &&
     program_env+=(ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0")
 
-how=${VELOX_FULL_DISK:-tmpfs}
-mounted=""
-at_exit='[ -z "$mounted" ] || umount "$mounted" 2>/dev/null || umount -l "$mounted" 2>/dev/null || true'
-if [ "$how" = tmpfs ] && mount -t tmpfs -o size=16m velox-reliability-disk "$HOME" 2>/dev/null; then
-    mounted=$HOME
-else
-    how=limit
-fi
-
-fill_disk() {
-    if [ "$how" = tmpfs ]; then
-        cat /dev/zero >"$HOME/filler" 2>/dev/null || true
-    else
-        prlimit --pid "$program" --fsize="$(($(stat -c %s "$(data_file)") + 100)):"
-    fi
-}
-free_disk() {
-    if [ "$how" = tmpfs ]; then rm -f "$HOME/filler"; else prlimit --pid "$program" --fsize=unlimited:; fi
-}
+at_exit=unmount_data_folder
+small_data_folder 16m
 records() { echo $(( $(stat -c %s "$(data_file)") / 27 )); }
 more_records_than() { [ "$(records)" -gt "$1" ]; }
 message_up() { dialog_open '^Data File$'; }
@@ -87,14 +70,7 @@ for n in $(seq "$episodes"); do
     episode "${failing_kinds[$(( (n - 1) % ${#failing_kinds[@]} ))]}"
 done
 sleep 2
-press space
-sleep 1
-leave_logging_and_program
-ended_cleanly 20 || fail "the program did not end cleanly"
-stop_run
-
-file=$(take_data_file)
-[ -n "$file" ] || fail "no data file"
+end_survey
 check_data_file "$file" "${windows[@]}" || fail "$problems"
 failures=$(wc -l <"$switch/failures" 2>/dev/null || echo 0)
 say "=== disk ($how): runs=1 disk_full=${by_kind[full]:-0} eio_write=${by_kind[write]:-0}" \

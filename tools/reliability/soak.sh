@@ -43,14 +43,7 @@ done
 cpu=$(awk -v t="$(( $(cpu_ticks) - start_ticks ))" -v hz="$(getconf CLK_TCK)" -v s="$seconds" \
     'BEGIN { printf "%.1f", 100 * t / hz / s }')
 
-press space
-sleep 1
-leave_logging_and_program
-ended_cleanly 30 || fail "the program did not end cleanly"
-stop_run
-
-file=$(take_data_file)
-[ -n "$file" ] || fail "no data file"
+end_survey
 check_data_file "$file" || fail "$problems"
 
 # Held to the first sample at or after the warm-up.

@@ -63,18 +63,8 @@ while [ $(( $(now_tick) - tick0 )) -lt $((survey_end * 1000)) ]; do
     sleep 2
 done
 
-# Not hung: it pauses, asks before leaving and ends normally. Messages
-# still on the screen are answered first, and counted.
-mapfile -t messages < <(answer_messages)
-[ ${#messages[@]} -eq 0 ] || say "messages on the screen: $(printf '"%s" ' "${messages[@]}")"
-press space
-sleep 1
-leave_logging_and_program
-ended_cleanly 20 || fail "the program did not end cleanly"
-stop_run
-
-file=$(take_data_file)
-[ -n "$file" ] || fail "no data file"
+# Not hung: it pauses, asks before leaving and ends normally.
+end_survey
 windows=()
 for line in "${schedule[@]}"; do
     read -r kind start duration <<<"$line"
