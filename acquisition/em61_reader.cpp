@@ -87,13 +87,26 @@ bool Em61Reader::pause(std::chrono::milliseconds span) {
 
 void Em61Reader::runEm61Reader() {
     context_.ports.instrumentPortState = PORT_STATE_READER_RUNNING;
+    // The watchdog knows only when the last frame was read: a reader held up
+    // (a busy machine) looks to it like a silent instrument. The handshake
+    // purges the port's queue, so what waits there is read first; the
+    // handshake comes once nothing waits, or when what waits holds no frame.
+    constexpr std::size_t kLookAheadBytes = 4 * EM61_FRAME_LENGTH;
+    std::size_t readWhileBroken = 0;
+    bool nothingWaiting = false;
     while (gate_.pass([this] { return stopRequested_.load(); })) {
-        if (context_.logging.instrumentLinkBroken) {
+        if (!context_.logging.instrumentLinkBroken) {
+            readWhileBroken = 0;
+        } else if (nothingWaiting || readWhileBroken >= kLookAheadBytes) {
+            readWhileBroken = 0;
+            nothingWaiting = false;
             if (!relink()) break;
             continue;
         }
         const ReadResult read = port_->readByte();
+        nothingWaiting = read.status == ReadStatus::TimedOut;
         if (read.status == ReadStatus::Byte) {
+            if (context_.logging.instrumentLinkBroken) ++readWhileBroken;
             const Em61Framer::Outcome outcome = framer_.push(read.byte);
             if (outcome == Em61Framer::Outcome::Frame) onFrame(framer_.frame());
             // Two end bytes arrived: the instrument is talking.

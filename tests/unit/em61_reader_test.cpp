@@ -374,6 +374,22 @@ TEST_F(ScriptedEm61Reader, AReconnectingReaderParksForTheWheelSwitch) {
     reader.resume();
 }
 
+// The reader was held up past the watchdog's time-out while the instrument
+// went on sending: the watchdog reports the link broken, but the frames wait
+// in the port's queue. They are read and handed over, the link counts as
+// whole again, and no handshake purges them.
+TEST_F(ScriptedEm61Reader, FramesWaitingWhenTheWatchdogFiresAreReadNotPurged) {
+    ASSERT_TRUE(reader.start());
+    reader.suspend();
+    ASSERT_TRUE(reader.waitParked(5s));
+    for (int i = 0; i < 3; ++i) device.send(wireFrame({}));
+    context.logging.instrumentLinkBroken = true;
+    reader.resume();
+    EXPECT_TRUE(ui.pumpUntil([&] { return messagesSeen.size() == 3; }, 5s)) << messagesSeen.size() << " of 3 frames";
+    EXPECT_FALSE(context.logging.instrumentLinkBroken);
+    EXPECT_EQ(device.receive(300ms), "") << "no handshake";
+}
+
 TEST_F(ScriptedEm61Reader, TwentyStartsAndStopsLeaveNoThreadOrDescriptorBehind) {
     // One round first, so that everything opened once for good is counted.
     auto round = [&] {
