@@ -168,15 +168,22 @@ keep_run() {
 # Answers every message on the screen (each visible window but the
 # program's own) with Return, and prints their titles, one a line. A
 # message is modal: keys for the program's window wait behind it.
+# Messages waiting behind the answered one come up in turn (at most ten rounds).
 answer_messages() {
-    local id title
-    for id in $(timeout 10 xdotool search --onlyvisible --name '.' 2>/dev/null); do
-        [ "$id" = "$window" ] && continue
-        title=$(timeout 5 xdotool getwindowname "$id" 2>/dev/null) || continue
-        echo "$title"
-        timeout 10 xdotool windowfocus --sync "$id" 2>/dev/null || true
-        timeout 10 xdotool key --delay 100 Return 2>/dev/null || true
-        sleep 0.5
+    local id title round answered
+    for round in $(seq 10); do
+        answered=0
+        for id in $(timeout 10 xdotool search --onlyvisible --name '.' 2>/dev/null); do
+            [ "$id" = "$window" ] && continue
+            title=$(timeout 5 xdotool getwindowname "$id" 2>/dev/null) || continue
+            echo "$title"
+            timeout 10 xdotool windowfocus --sync "$id" 2>/dev/null || true
+            timeout 10 xdotool key --delay 100 Return 2>/dev/null || true
+            answered=1
+            sleep 0.5
+        done
+        [ "$answered" -eq 1 ] || return 0
+        sleep 1
     done
 }
 

@@ -4,8 +4,9 @@
 # hand-over to the window, the data file written from two threads, the
 # serial layer on pseudo-terminals), which have no uninstrumented library
 # under them. A data race fails the test that met it.
-#   tsan.sh [LABELS]   (unit; "unit|gui|e2e" adds the windows and the real
-#                       programs, which run on a Qt that TSan cannot see into)
+#   tsan.sh [LABELS]   (unit; "unit|gui" adds the windows, where races
+#                       inside Qt, which TSan cannot see into, are suppressed
+#                       by tests/tsan.supp; "e2e" the real programs)
 set -euo pipefail
 labels=${1:-unit}
 root="$(cd "$(dirname "$0")/../.." && pwd)"
