@@ -340,7 +340,8 @@ void LoggingControl::menuCommand(int id) {
         case MENU_SCALE_SPEED_BAR:
         case MENU_MAP_SIZE:
         case MENU_ALARM_SETTINGS:
-        case MENU_AUDIO_OPTIONS: displayCommand(id); break;
+        case MENU_AUDIO_OPTIONS:
+        case MENU_GPS_WARNING_MASK: displayCommand(id); break;
         default:
             // Nulling, the scale, map, mask, alarm, audio, units, calibration
             // and background commands open procedures and dialogs of their own.
@@ -357,6 +358,7 @@ void LoggingControl::displayCommand(int id) {
         case MENU_MAP_SIZE: display_->mapSizeDialog(); break;
         case MENU_ALARM_SETTINGS: display_->alarmSettingsDialog(); break;
         case MENU_AUDIO_OPTIONS: display_->audioOptionsDialog(); break;
+        case MENU_GPS_WARNING_MASK: display_->gpsWarningMaskDialog(); break;
         default: break;
     }
 }

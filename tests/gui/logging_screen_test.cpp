@@ -30,6 +30,7 @@
 #include "display/screen_log_wnd.h"
 #include "logging/data_file_reader.h"
 #include "logging_test_support.h"
+#include "modal_support.h"
 #include "serial/ports.h"
 #include "serial_pty.h"
 
@@ -40,21 +41,6 @@ namespace {
 const Variant kLx2{InstrumentType::Em61Lx2, ProductLine::Velox, {}};
 constexpr int kInstrumentPort = 3;  // COM4
 constexpr int kGpsPort = 5;         // COM6
-
-// Runs `act` on the next modal dialog of class T once it is open.
-template <class T>
-void whenModalOpens(std::function<void(T*)> act) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start();
-}
 
 struct Message {
     QString title;

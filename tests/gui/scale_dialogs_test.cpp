@@ -21,6 +21,7 @@
 #include "display/alarm_dialogs.h"
 #include "display/color_bar_wnd.h"
 #include "display/scale_dialogs.h"
+#include "modal_support.h"
 
 using namespace velox;
 
@@ -55,21 +56,6 @@ void retype(QLineEdit* edit, const QString& text) {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
-}
-
-// Runs `act` on the next modal dialog once it is open; the poll stops itself after that.
-QTimer* whenModalOpens(std::function<void(QWidget*)> act) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
-        poll->stop();
-        poll->deleteLater();
-        act(modal);
-    });
-    poll->start();
-    return poll;
 }
 
 }  // namespace
@@ -380,7 +366,7 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("opens");
         QTest::newRow("EM61-LX2") << int(InstrumentType::Em61Lx2) << "ALARMLX2";
-        QTest::newRow("EM61-MK2") << int(InstrumentType::Em61Mk2) << "";
+        QTest::newRow("EM61-MK2") << int(InstrumentType::Em61Mk2) << "ARRAYGEOMETRY";
     }
     void startScreenAlarmsSetupAndScaleDefaults() {
         QFETCH(int, type);
@@ -402,7 +388,7 @@ private slots:
         QCOMPARE(started.readingScaleMax, 2000.0);
 
         QString opened;
-        QPointer<QTimer> poll = whenModalOpens([&opened](QWidget* modal) {
+        QPointer<QTimer> poll = whenModalOpens<QWidget>([&opened](QWidget* modal) {
             opened = modal->objectName();
             static_cast<QDialog*>(modal)->reject();
         });

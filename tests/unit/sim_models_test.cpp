@@ -177,7 +177,8 @@ TEST(SimOptionsTest, DefaultsMatchTheProgramAndEveryOptionIsDocumented) {
           "--answer", "--mode", "--marker", "--current", "--battery ", "--battery-drain", "--soil-factor",
           "--soil-level", "--noise", "--targets ", "--targets-file", "--no-gps", "--gps-port", "--nmea", "--slam",
           "--grid-feet", "--rate", "--quality", "--satellites", "--dilution", "--extra", "--utc", "--origin",
-          "--site", "--line-spacing", "--walk-speed", "--antenna-offset", "--fault", "em-off", "em-noise",
+          "--site", "--line-spacing", "--walk-speed", "--antenna-offset", "--gps-record", "--gps-reply", "--fault",
+          "em-off", "em-noise",
           "em-unplug", "gps-off", "gps-bad-checksum", "gps-no-dollar", "gps-long-line", "gps-noise", "gps-unplug"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
@@ -186,7 +187,8 @@ TEST(SimOptionsTest, ValuesAreReadAndNonsenseRefused) {
     std::string error;
     const auto o = parseOptions({"--sensors", "1", "--answer", "OV", "--nmea", "7", "--slam", "--rate", "20",
                                  "--utc", "23:59:30", "--origin", "-33.5,151.25", "--antenna-offset", "0.5,-1",
-                                 "--fault", "gps-unplug@3+2", "--targets", "1,1,1,100", "--speed", "10"},
+                                 "--fault", "gps-unplug@3+2", "--targets", "1,1,1,100", "--speed", "10",
+                                 "--gps-record", "/tmp/heard.txt", "--gps-reply", "$PASHR,ACK*3D"},
                                 error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->em.sensorCount, 1);
@@ -200,12 +202,15 @@ TEST(SimOptionsTest, ValuesAreReadAndNonsenseRefused) {
     EXPECT_TRUE(o->faults.active(FaultKind::GPS_UNPLUG, 4s));
     EXPECT_EQ(o->signal.targets.size(), 1u);
     EXPECT_EQ(o->speed, 10.0);
+    EXPECT_EQ(o->gpsRecord, "/tmp/heard.txt");
+    EXPECT_EQ(o->gpsSettings.reply, "$PASHR,ACK*3D");
 
     const std::vector<std::vector<std::string>> refused{
         {"--rate", "2"},          {"--nmea", "9"},        {"--sensors", "3"},  {"--answer", "ok"},
         {"--em-port", "0"},       {"--gps-port", "61"},   {"--speed", "0"},    {"--utc", "24:00:00"},
         {"--origin", "95,0"},     {"--mode", "X"},        {"--bogus"},         {"--seed"},
         {"--em-port", "6"},       {"--extra", "gsv"},     {"--targets-file", "/nonexistent/targets"},
+        {"--gps-reply", ""},      {"--gps-record", ""},
     };
     for (const auto& args : refused) {
         error.clear();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -67,6 +68,7 @@ private:
     Em61Lx2Module* instrument_ = nullptr;
     GpsModule* gps_ = nullptr;
     std::mt19937_64 noiseRng_;
+    std::ofstream gpsRecord_;
     std::chrono::steady_clock::time_point realStart_;
     int wakePipe_[2] = {-1, -1};
     int keyboardFd_ = -1;
