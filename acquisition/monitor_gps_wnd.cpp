@@ -21,6 +21,7 @@ namespace {
 constexpr int kButtonWidth = 180;
 constexpr int kButtonHeight = 65;
 constexpr int kCommandChars = 100;
+constexpr int kLineFontPixels = 15;
 // The short waits around a send, in milliseconds.
 constexpr uint32_t kSendSettle = 2;
 
@@ -45,7 +46,9 @@ MonitorGPSWnd::MonitorGPSWnd(QWidget* startWindow, int width, int height, const 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("760"));
     list_->setGeometry(10, 10, width - 30, height - 140);
-    list_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QFont lines = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    lines.setPixelSize(kLineFontPixels);
+    list_->setFont(lines);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setUniformItemSizes(true);

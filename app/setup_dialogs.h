@@ -1,24 +1,34 @@
 #pragma once
 // The survey, system and geometry setup dialogs on screen, placed over the
 // start window. The system and geometry dialogs show the instrument as the
-// operator sets it up. Each returns 1 when OK stored and saved the
-// settings, 0 when it was cancelled.
+// operator sets it up.
+
+#include <memory>
 
 #include "config/survey_config.h"
 #include "config/survey_context.h"
+#include "platform/dialog_form.h"
+#include "platform/qt/form_dialog.h"
 
 class QWidget;
 
 namespace velox {
 
-class OperatorMessages;
+enum class SetupDialogKind { Survey, System, Geometry };
 
-int runSurveySetupDialog(QWidget* owner, const Variant& variant, SurveyConfig& config, SurveyContext& context,
-                         OperatorMessages& messages);
-int runSystemSetupDialog(QWidget* owner, const Variant& variant, SurveyConfig& config, SurveyContext& context,
-                         OperatorMessages& messages);
-// Not for the EM61-LX2, which has no geometry dialog (0 at once).
-int runGeometrySetupDialog(QWidget* owner, const Variant& variant, SurveyConfig& config, SurveyContext& context,
-                           OperatorMessages& messages);
+// A dialog with the logic it shows; the logic outlives the dialog.
+struct SetupDialog {
+    std::unique_ptr<FormLogic> logic;
+    std::unique_ptr<FormDialog> dialog;
+};
+
+// The dialog of `kind` as the start screen opens it, placed over `owner` and
+// not yet shown; no dialog for the EM61-LX2's geometry, which it has not.
+SetupDialog makeSetupDialog(SetupDialogKind kind, QWidget* owner, const Variant& variant, SurveyConfig& config,
+                            SurveyContext& context, OperatorMessages& messages);
+
+// Modal: 1 when OK stored and saved the settings, 0 when it was cancelled.
+int runSetupDialog(SetupDialogKind kind, QWidget* owner, const Variant& variant, SurveyConfig& config,
+                   SurveyContext& context, OperatorMessages& messages);
 
 }  // namespace velox

@@ -382,18 +382,18 @@ void StartWnd::command(int index) {
             update();
             break;
         case CMD_SURVEY_SETUP:
-            runSurveySetupDialog(this, variant_, config_, context_, *messages_);
+            runSetupDialog(SetupDialogKind::Survey, this, variant_, config_, context_, *messages_);
             update();
             break;
         case CMD_SYSTEM_SETUP:
-            runSystemSetupDialog(this, variant_, config_, context_, *messages_);
+            runSetupDialog(SetupDialogKind::System, this, variant_, config_, context_, *messages_);
             update();
             break;
         case CMD_GEOMETRY_OR_ALARMS_SETUP:
             if (variant_.instrumentType == InstrumentType::Em61Lx2)
                 runAlarmSetupDialog(this, variant_, config_);
             else
-                runGeometrySetupDialog(this, variant_, config_, context_, *messages_);
+                runSetupDialog(SetupDialogKind::Geometry, this, variant_, config_, context_, *messages_);
             update();
             break;
         case CMD_GPS_PORT_SETUP:

@@ -17,10 +17,14 @@ QPoint keptOnScreen(const QDialog& dialog, const QWidget* owner, QPoint topLeft)
     return {x, y};
 }
 
+// The dialog at the size its layout asks for; adjustSize would hold a
+// window to two thirds of the screen and squeeze its lists.
+void sizeToHint(QDialog& dialog) { dialog.resize(dialog.sizeHint().expandedTo(dialog.minimumSizeHint())); }
+
 }  // namespace
 
 void placeOverOwner(QDialog& dialog, const QWidget* owner) {
-    dialog.adjustSize();
+    sizeToHint(dialog);
     if (!owner) return;
     const QRect area(owner->mapToGlobal(QPoint(0, 0)), owner->size());
     const QPoint topLeft(area.x() + (area.width() - dialog.width()) / 2,
@@ -29,7 +33,7 @@ void placeOverOwner(QDialog& dialog, const QWidget* owner) {
 }
 
 void centreOnScreen(QDialog& dialog, const QWidget* owner) {
-    dialog.adjustSize();
+    sizeToHint(dialog);
     const QScreen* screen = owner ? owner->screen() : dialog.screen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();

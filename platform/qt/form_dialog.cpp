@@ -8,9 +8,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -23,6 +26,13 @@ constexpr int kControlHeight = 32;
 constexpr int kButtonHeight = 40;
 constexpr int kButtonWidth = 110;
 constexpr int kEditWidth = 110;
+constexpr int kLongEditWidth = 320;  // an edit for a long text (a receiver command)
+constexpr int kLongEditChars = 30;
+// Larger than the platform's default: read outdoors, touched with a finger.
+constexpr int kFontPixels = 15;
+// A list asks for room for this many characters; a longer entry is shown
+// whole in the open list and as far as it fits when chosen.
+constexpr int kListChars = 12;
 
 QString qText(const std::string& text) { return QString::fromStdString(text); }
 QString qText(const std::u16string& text) { return QString::fromStdU16String(text); }
@@ -53,8 +63,26 @@ FormDialog::FormDialog(QWidget* owner, FormLogic& logic, OperatorMessages& messa
     const DialogForm& form = logic_.form();
     setObjectName(qText(form.templateName));
     setWindowTitle(qText(form.title));
+    QFont larger = font();
+    larger.setPixelSize(kFontPixels);
+    setFont(larger);
     build();
     push();
+    showWholeEntriesWhereRoom();
+}
+
+// Lists show their entries whole when the dialog still fits its owner (or screen) that way.
+void FormDialog::showWholeEntriesWhereRoom() {
+    const QWidget* owner = parentWidget();
+    const int room = owner ? owner->width() : screen() ? screen()->availableGeometry().width() : 0;
+    const QList<QComboBox*> lists = findChildren<QComboBox*>();
+    for (QComboBox* box : lists) box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    if (sizeHint().width() <= room) return;
+    for (QComboBox* box : lists) box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The layouts keep the sizes they measured until told.
+    for (QLayout* layout : findChildren<QLayout*>()) layout->invalidate();
+    for (QGroupBox* group : findChildren<QGroupBox*>()) group->updateGeometry();
+    layout()->invalidate();
 }
 
 void FormDialog::build() {
@@ -77,11 +105,13 @@ void FormDialog::build() {
         auto* box = new QGroupBox(qText(group.title), this);
         auto* rows = new QFormLayout(box);
         rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        rows->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         QButtonGroup* radios = nullptr;
         for (const FormControl& c : form.controls) {
             if (c.group != static_cast<int>(g)) continue;
             QWidget* widget = makeControl(c, box);
-            if (c.kind == ControlKind::List || c.kind == ControlKind::Edit) {
+            const bool labelled = (c.kind == ControlKind::List || c.kind == ControlKind::Edit) && !c.label.empty();
+            if (labelled) {
                 auto* label = new QLabel(qText(c.label), box);
                 if (c.labelId != 0) label->setObjectName(QString::number(c.labelId));
                 label->setBuddy(widget);
@@ -125,13 +155,15 @@ QWidget* FormDialog::makeControl(const FormControl& c, QWidget* parent) {
     switch (c.kind) {
         case ControlKind::List: {
             auto* box = new QComboBox(parent);
+            box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            box->setMinimumContentsLength(kListChars);
             connect(box, &QComboBox::currentIndexChanged, this, [this, id = c.id] { onChanged(id); });
             widget = box;
             break;
         }
         case ControlKind::Edit: {
             auto* edit = new QLineEdit(parent);
-            edit->setMinimumWidth(kEditWidth);
+            edit->setMinimumWidth(c.maxLength > kLongEditChars ? kLongEditWidth : kEditWidth);
             connect(edit, &QLineEdit::textEdited, this, &FormDialog::onEdited);
             widget = edit;
             break;
@@ -209,6 +241,7 @@ void FormDialog::push() {
                 if (itemsOf(box) != items) {
                     box->clear();
                     box->addItems(items);
+                    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 2 * kControlHeight);
                 }
                 box->setCurrentIndex(c.selected);
                 break;

@@ -46,6 +46,7 @@ private:
     void push();
     void onChanged(int id);
     void onEdited();
+    void showWholeEntriesWhereRoom();
 
     FormLogic& logic_;
     OperatorMessages& messages_;

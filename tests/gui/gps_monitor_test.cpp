@@ -4,7 +4,6 @@
 // the bounded list, and a port that cannot be opened.
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,7 +17,7 @@
 #include "acquisition/monitor_gps_wnd.h"
 #include "app/message_dialog.h"
 #include "app/start_wnd.h"
-#include "modal_support.h"
+#include "dialog_test_support.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/qt/form_dialog.h"
@@ -81,13 +80,6 @@ void onSendDialog(Monitor& m, const std::function<void(FormDialog*)>& act) {
     QVERIFY(opened);
 }
 
-void saveScreenshot(QWidget& window, const QString& name) {
-    const QByteArray folder = qgetenv("VELOX_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(QString::fromUtf8(folder));
-    QVERIFY(window.grab().save(QStringLiteral("%1/%2.png").arg(QString::fromUtf8(folder), name)));
-}
-
 }  // namespace
 
 class GpsMonitorTest : public QObject {
@@ -119,7 +111,11 @@ private slots:
         QCOMPARE(m.lines()[2], QString::fromLatin1("$GPVTG,\x7f\xff,x"));
         for (int i = 0; i < 20; ++i) m.gps.send("$GPGGA,filler line for the picture*00\r\n");
         QTRY_COMPARE(m.lines().size(), 23);
-        saveScreenshot(*m.window, QStringLiteral("gps-monitor-%1x%2").arg(screen.width()).arg(screen.height()));
+        const QString size = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());
+        saveScreenshot(m.window->grab().toImage(), "gps-monitor-" + size);
+        onSendDialog(m, [&](FormDialog* dialog) {
+            saveScreenshot(dialogOverWindow(*m.window, *dialog, true), "dialog-GetGPSMessage-" + size);
+        });
 
         m.key(Qt::Key_X);
         QVERIFY(!m.monitor()->isVisible());

@@ -30,7 +30,7 @@
 #include "display/screen_log_wnd.h"
 #include "logging/data_file_reader.h"
 #include "logging_test_support.h"
-#include "modal_support.h"
+#include "dialog_test_support.h"
 #include "serial/ports.h"
 #include "serial_pty.h"
 

@@ -21,7 +21,7 @@
 #include "display/alarm_dialogs.h"
 #include "display/color_bar_wnd.h"
 #include "display/scale_dialogs.h"
-#include "modal_support.h"
+#include "dialog_test_support.h"
 
 using namespace velox;
 

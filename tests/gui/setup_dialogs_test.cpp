@@ -8,12 +8,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,13 +22,11 @@
 
 #include "acquisition/gps_monitor.h"
 #include "acquisition/gps_setup.h"
-#include "app/geometry_setup.h"
 #include "app/message_dialog.h"
+#include "app/setup_dialogs.h"
 #include "app/start_wnd.h"
-#include "app/survey_setup.h"
-#include "app/system_setup.h"
 #include "config/settings_file.h"
-#include "modal_support.h"
+#include "dialog_test_support.h"
 #include "platform/paths.h"
 #include "platform/qt/form_dialog.h"
 
@@ -123,40 +119,25 @@ void answerNextMessage(Message& seen) {
     });
 }
 
-// The start screen with the dialog where it opens over it, its title in a bar above.
-QImage overStartScreen(QWidget& window, QDialog& dialog, bool centred) {
-    const QSize free = window.size() - dialog.size();
-    const QPoint at(free.width() / 2, centred ? free.height() / 2 : free.height() / 10);
-    QImage picture = window.grab().toImage();
-    QPainter p(&picture);
-    const int bar = 24;
-    const QRect titleBar(at.x(), at.y() - bar, dialog.width(), bar);
-    p.fillRect(titleBar.adjusted(-1, 0, 1, 0), QColor(0x30, 0x50, 0x90));
-    p.setPen(Qt::white);
-    p.drawText(titleBar.adjusted(8, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, dialog.windowTitle());
-    p.drawPixmap(at, dialog.grab());
-    p.setPen(QColor(0x30, 0x50, 0x90));
-    p.drawRect(QRect(at, dialog.size()).adjusted(-1, -1, 0, 0));
-    return picture;
-}
-
-void saveScreenshot(const QImage& picture, const QString& name) {
-    const QByteArray folder = qgetenv("VELOX_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(QString::fromUtf8(folder));
-    QVERIFY(picture.save(QStringLiteral("%1/%2.png").arg(QString::fromUtf8(folder), name)));
-}
-
-// The dialogs of a program, built over its start window as the start screen builds them.
-std::unique_ptr<FormLogic> formOf(const QString& name, Program& p) {
+// A dialog of a program, built over its start window as the program builds it.
+SetupDialog dialogOf(const QString& name, Program& p) {
     const int width = p.context.screen.clientWidth;
-    if (name.startsWith("SURVEYSETUP")) return std::make_unique<SurveySetupForm>(p.variant, p.config, p.context);
-    if (name.startsWith("SYSTEM")) return std::make_unique<SystemSetupForm>(p.variant, p.config, p.context, width);
-    if (name.startsWith("ARRAYGEOMETRY"))
-        return std::make_unique<GeometrySetupForm>(p.variant, p.config, p.context, width);
-    if (name == "GPSMASK") return std::make_unique<GpsMaskForm>(p.variant, p.config);
-    if (name == "GetGPSMessage") return std::make_unique<GpsMessageForm>(MONITOR_FIRST_COMMAND);
-    return std::make_unique<GpsPortSetupForm>(p.variant, p.config, width);
+    for (const auto& [prefix, kind] : {std::pair{"SURVEYSETUP", SetupDialogKind::Survey},
+                                       std::pair{"SYSTEM", SetupDialogKind::System},
+                                       std::pair{"ARRAYGEOMETRY", SetupDialogKind::Geometry}}) {
+        if (name.startsWith(QLatin1String(prefix)))
+            return makeSetupDialog(kind, p.window.get(), p.variant, p.config, p.context, p.window->messages());
+    }
+    SetupDialog made;
+    if (name == "GPSMASK")
+        made.logic = std::make_unique<GpsMaskForm>(p.variant, p.config);
+    else if (name == "GetGPSMessage")
+        made.logic = std::make_unique<GpsMessageForm>(MONITOR_FIRST_COMMAND);
+    else
+        made.logic = std::make_unique<GpsPortSetupForm>(p.variant, p.config, width);
+    made.dialog = std::make_unique<FormDialog>(p.window.get(), *made.logic, p.window->messages());
+    centreOnScreen(*made.dialog, p.window.get());
+    return made;
 }
 
 }  // namespace
@@ -265,8 +246,8 @@ private slots:
         QFETCH(int, width);
         Program p{InstrumentType(type)};
         p.context.screen.clientWidth = width;
-        const std::unique_ptr<FormLogic> logic = formOf(name, p);
-        FormDialog dialog(p.window.get(), *logic, p.window->messages());
+        const SetupDialog made = dialogOf(name, p);
+        FormDialog& dialog = *made.dialog;
         dialog.show();
         QCOMPARE(dialog.objectName(), name);
         const QList<QGroupBox*> groups = dialog.findChildren<QGroupBox*>();
@@ -295,7 +276,7 @@ private slots:
         Program p{InstrumentType::Em61Mk2};
         withDialog(p, Qt::Key_S, [](FormDialog* dialog) {
             QCOMPARE(labelOf(dialog, 1119), QStringLiteral("Station Increment:"));
-            choose(dialog, 1110, SURVEY_WHEEL);
+            choose(dialog, 1110, 1);  // Wheel
             QCOMPARE(labelOf(dialog, 1119), QStringLiteral("Wheel Increment"));
             QCOMPARE(control<QLineEdit>(dialog, 1118)->text(), QStringLiteral("0.200"));
             QVERIFY(control<QLineEdit>(dialog, 1111)->isReadOnly());
@@ -518,22 +499,25 @@ private slots:
     // Keys alone: the first field has the focus, Tab moves on, Enter presses OK.
     void keyboardAlone() {
         Program p{InstrumentType::Em61Lx2};
-        withDialog(p, Qt::Key_S, [](FormDialog* dialog) {
-            QWidget* first = QApplication::focusWidget();
-            QCOMPARE(first, control<QWidget>(dialog, 1111));
-            QTest::keyClick(first, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(first, "4");
-            QTest::keyClick(first, Qt::Key_Return);
+        // Keys go where the operator's would: to the dialog's focus widget.
+        const auto press = [](QDialog* dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+            QTest::keyClick(dialog->focusWidget(), key, modifiers);
+        };
+        withDialog(p, Qt::Key_S, [&](FormDialog* dialog) {
+            QCOMPARE(dialog->focusWidget(), control<QWidget>(dialog, 1111));
+            press(dialog, Qt::Key_A, Qt::ControlModifier);
+            press(dialog, Qt::Key_4);
+            press(dialog, Qt::Key_Return);
         });
         QCOMPARE(p.stored().readingPeriod, 0.25);
         QCOMPARE(p.summary("Update Rate:"), QStringLiteral("4.00 Hz"));
-        withDialog(p, Qt::Key_T, [](FormDialog* dialog) {
-            QCOMPARE(QApplication::focusWidget(), control<QWidget>(dialog, 1126));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), control<QWidget>(dialog, 910));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        withDialog(p, Qt::Key_T, [&](FormDialog* dialog) {
+            QCOMPARE(dialog->focusWidget(), control<QWidget>(dialog, 1126));
+            press(dialog, Qt::Key_Tab);
+            press(dialog, Qt::Key_Tab);
+            QCOMPARE(dialog->focusWidget(), control<QWidget>(dialog, 910));
+            press(dialog, Qt::Key_Up);
+            press(dialog, Qt::Key_Return);
         });
         QCOMPARE(p.stored().sensorCountIndex, 0);
         QCOMPARE(p.summary("Number of Sensors:"), QStringLiteral("1"));
@@ -563,9 +547,8 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, name);
         Program p(InstrumentType(type), screen);
-        const std::unique_ptr<FormLogic> logic = formOf(name, p);
-        FormDialog dialog(p.window.get(), *logic, p.window->messages());
-        placeOverOwner(dialog, p.window.get());
+        const SetupDialog made = dialogOf(name, p);
+        FormDialog& dialog = *made.dialog;
         dialog.show();
         QCOMPARE(dialog.objectName(), name);
         QVERIFY2(dialog.width() <= p.window->width() && dialog.height() <= p.window->height(),
@@ -575,11 +558,11 @@ private slots:
                 qobject_cast<const QPushButton*>(w))
                 QVERIFY2(w->height() >= 30, qPrintable(w->objectName()));
         }
-        const bool lx2Screenshot = type == int(InstrumentType::Em61Lx2) &&
+        const bool lx2Screenshot = type == int(InstrumentType::Em61Lx2) && name != "GetGPSMessage" &&
                                    (screen == QSize(1024, 768) || screen == QSize(800, 1280));
         if (lx2Screenshot) {
             const bool centred = !name.startsWith("S");
-            saveScreenshot(overStartScreen(*p.window, dialog, centred),
+            saveScreenshot(dialogOverWindow(*p.window, dialog, centred),
                            QStringLiteral("dialog-%1-%2x%3").arg(name).arg(screen.width()).arg(screen.height()));
         }
     }
