@@ -21,7 +21,8 @@ namespace {
 constexpr int kButtonWidth = 180;
 constexpr int kButtonHeight = 65;
 constexpr int kCommandChars = 100;
-constexpr int kLineFontPixels = 15;
+// The received lines, the command and its caption: read outdoors.
+constexpr int kTextPixels = 15;
 // The short waits around a send, in milliseconds.
 constexpr uint32_t kSendSettle = 2;
 
@@ -42,12 +43,15 @@ MonitorGPSWnd::MonitorGPSWnd(QWidget* startWindow, int width, int height, const 
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
     setGeometry(0, 0, width, height);
+    QFont text = font();
+    text.setPixelSize(kTextPixels);
+    setFont(text);
 
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("760"));
     list_->setGeometry(10, 10, width - 30, height - 140);
     QFont lines = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    lines.setPixelSize(kLineFontPixels);
+    lines.setPixelSize(kTextPixels);
     list_->setFont(lines);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
