@@ -23,55 +23,44 @@ int DialogForm::addGroup(std::string groupTitle, int column) {
     return static_cast<int>(groups.size()) - 1;
 }
 
-FormControl& DialogForm::addList(int id, std::string label, std::vector<std::string> items, int selected,
-                                 int group) {
+FormControl& DialogForm::addControl(int id, ControlKind kind, std::string label, int group) {
     FormControl c;
     c.id = id;
-    c.kind = ControlKind::List;
+    c.kind = kind;
     c.label = std::move(label);
-    c.items = std::move(items);
     c.group = group;
     controls.push_back(std::move(c));
-    select(id, selected);
     return controls.back();
+}
+
+FormControl& DialogForm::addList(int id, std::string label, std::vector<std::string> items, int selected,
+                                 int group) {
+    FormControl& c = addControl(id, ControlKind::List, std::move(label), group);
+    c.items = std::move(items);
+    select(id, selected);
+    return c;
 }
 
 FormControl& DialogForm::addEdit(int id, std::string label, std::u16string text, int group) {
-    FormControl c;
-    c.id = id;
-    c.kind = ControlKind::Edit;
-    c.label = std::move(label);
+    FormControl& c = addControl(id, ControlKind::Edit, std::move(label), group);
     c.text = std::move(text);
-    c.group = group;
-    controls.push_back(std::move(c));
-    return controls.back();
+    return c;
 }
 
 FormControl& DialogForm::addCheck(int id, std::string label, int on, int group) {
-    FormControl c;
-    c.id = id;
-    c.kind = ControlKind::Check;
-    c.label = std::move(label);
+    FormControl& c = addControl(id, ControlKind::Check, std::move(label), group);
     c.selected = on != 0 ? 1 : 0;
-    c.group = group;
-    controls.push_back(std::move(c));
-    return controls.back();
+    return c;
 }
 
 FormControl& DialogForm::addRadio(int id, std::string label, bool on, int group) {
-    FormControl& c = addCheck(id, std::move(label), on ? 1 : 0, group);
-    c.kind = ControlKind::Radio;
+    FormControl& c = addControl(id, ControlKind::Radio, std::move(label), group);
+    c.selected = on ? 1 : 0;
     return c;
 }
 
 FormControl& DialogForm::addNote(int id, std::string text, int group) {
-    FormControl c;
-    c.id = id;
-    c.kind = ControlKind::Note;
-    c.label = std::move(text);
-    c.group = group;
-    controls.push_back(std::move(c));
-    return controls.back();
+    return addControl(id, ControlKind::Note, std::move(text), group);
 }
 
 FormControl* DialogForm::find(int id) {

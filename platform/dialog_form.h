@@ -64,6 +64,8 @@ struct DialogForm {
     FormControl& addRadio(int id, std::string label, bool on, int group);
     FormControl& addNote(int id, std::string text, int group);
 
+    FormControl& addControl(int id, ControlKind kind, std::string label, int group);
+
     FormControl* find(int id);
     const FormControl* find(int id) const;
     bool has(int id) const { return find(id) != nullptr; }

@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/qt/form_dialog.h"
 #include "serial_pty.h"
+#include "test_support.h"
 
 using namespace velox;
 
@@ -52,19 +53,6 @@ struct Monitor {
     SurveyConfig config;
     SurveyContext context;
     std::unique_ptr<StartWnd> window;
-};
-
-// A clock that moves only when the test says so.
-class SteppedClock final : public Clock {
-public:
-    SteppedClock() { setClock(this); }
-    ~SteppedClock() override { setClock(nullptr); }
-    Tick now() override { return tick_; }
-    void wait(uint32_t ms) override { tick_ += ms + 1; }
-    void advance(uint32_t ms) { tick_ += ms; }
-
-private:
-    std::atomic<Tick> tick_{1'000'000};
 };
 
 // Opens GetGPSMessage with S and runs `act` on it; a dialog `act` leaves open is cancelled.
@@ -129,7 +117,7 @@ private slots:
     }
 
     void noDataAfterSevenSilentSeconds() {
-        SteppedClock clock;
+        test::SteppedClock clock;
         Monitor m;
         QTest::keyClick(m.window.get(), Qt::Key_O);
         QTest::qWait(50);  // the reader notes when it started

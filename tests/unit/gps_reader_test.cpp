@@ -49,19 +49,6 @@ const std::string kBadGga = kGga.substr(0, kGga.size() - 2) + "00";
 const std::string kPseudoGga = "$GPGGA,123519,5000.000,N,1000.000,E,1,,,,M";
 const std::string kPseudoOther = "$TSXYZ,1,2,3";
 
-// A clock that moves only when the test says so.
-class SteppedClock final : public Clock {
-public:
-    SteppedClock() { setClock(this); }
-    ~SteppedClock() override { setClock(nullptr); }
-    Tick now() override { return tick_; }
-    void wait(uint32_t ms) override { tick_ += ms + 1; }
-    void advance(uint32_t ms) { tick_ += ms; }
-
-private:
-    std::atomic<Tick> tick_{kStart};
-};
-
 // Shown from the reader thread, read by the test.
 class SharedMessages final : public OperatorMessages {
 public:
@@ -162,7 +149,7 @@ std::vector<Written> writtenTo(const DataFile& file) {
 class GpsReaderRig : public ::testing::Test {
 protected:
     test::TempDataRoot root;
-    SteppedClock clock;
+    test::SteppedClock clock{kStart};
     SurveyConfig config;
     SurveyContext context;
     test::PtyPair pty;
