@@ -69,6 +69,22 @@ bool fillAndAccept(FormLogic& logic, Entries& entries) {
     return logic.accept(messages).accepted;
 }
 
+// Every OK saves the settings: into a folder of this run's own, in memory where there is one.
+struct DataRoot {
+    DataRoot() {
+        std::string pattern = std::filesystem::exists("/dev/shm") ? "/dev/shm/velox-fuzz-XXXXXX"
+                                                                   : (std::filesystem::temp_directory_path() / "velox-fuzz-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        path = pattern;
+        setenv("PROGRAMDATA", path.c_str(), 1);
+    }
+    ~DataRoot() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
 bool within(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
 void check(bool ok) {
@@ -78,12 +94,7 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool dataRoot = [] {
-        const std::filesystem::path root =
-            std::filesystem::exists("/dev/shm") ? "/dev/shm/velox-fuzz-setup" : "/tmp/velox-fuzz-setup";
-        std::filesystem::create_directories(root);
-        return setenv("PROGRAMDATA", root.c_str(), 1) == 0;
-    }();
+    static const DataRoot dataRoot;
     (void)dataRoot;
     if (size == 0) return 0;
     const InstrumentType type = kAllInstruments[data[0] % std::size(kAllInstruments)];
