@@ -131,8 +131,9 @@ SurveyConfig GeometrySetupForm::pictureConfig() const {
     if (const auto y = entry(GEOMETRY_OFFSET_Y); y && std::fabs(*y * factor) <= kOffsetLimitMetres)
         shown.gpsOffsetY = *y * factor;
     if (const auto s = entry(GEOMETRY_SEPARATION); s && kSeparation.contains(*s)) shown.sensorSeparation = *s;
-    if (variant_.instrumentType == InstrumentType::Em61Mk2) shown.sensorSize = form_.selection(GEOMETRY_SIZE_OR_REFERENCE);
-    if (variant_.instrumentType == InstrumentType::Em34_3) shown.em34Reference = form_.selection(GEOMETRY_SIZE_OR_REFERENCE);
+    const int sizeOrReference = form_.selection(GEOMETRY_SIZE_OR_REFERENCE);
+    if (variant_.instrumentType == InstrumentType::Em61Mk2) shown.sensorSize = sizeOrReference;
+    if (variant_.instrumentType == InstrumentType::Em34_3) shown.em34Reference = sizeOrReference;
     return shown;
 }
 

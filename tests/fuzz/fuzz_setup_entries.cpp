@@ -72,8 +72,9 @@ bool fillAndAccept(FormLogic& logic, Entries& entries) {
 // Every OK saves the settings: into a folder of this run's own, in memory where there is one.
 struct DataRoot {
     DataRoot() {
-        std::string pattern = std::filesystem::exists("/dev/shm") ? "/dev/shm/velox-fuzz-XXXXXX"
-                                                                   : (std::filesystem::temp_directory_path() / "velox-fuzz-XXXXXX").string();
+        const std::filesystem::path folder =
+            std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+        std::string pattern = (folder / "velox-fuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         path = pattern;
         setenv("PROGRAMDATA", path.c_str(), 1);
