@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/start_wnd.h"
+#include "app/survey_procedures.h"
 #include "app/survey_display.h"
 #include "app/survey_readers.h"
 #include "config/survey_config.h"
@@ -116,6 +117,7 @@ int runProgram(const Variant& variant, int argc, char** argv) {
     window.logWindow()->setSoundPlayer(sounds);
     SurveyDisplay display(variant, config, context, *window.logWindow(), sounds);
     SurveyReaders readers(variant, config, context, *window.logWindow(), display, sounds);
+    SurveyProcedures procedures(variant, config, context, *window.logWindow(), display, readers, sounds);
     window.logWindow()->setAcquisition(readers);
     window.show();
     window.activateWindow();

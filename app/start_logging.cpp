@@ -40,6 +40,7 @@ void prepareSurveyValues(LoggingStart& s) {
     context.logging.loggingState = LoggingState::Monitoring;
 
     if (config.nullApply == 0) config.lastNullValues = {};
+    context.calibration.previousNullValues = config.lastNullValues;
     context.derived.activeSurveyMode = SURVEY_AUTO;
     context.derived.workingSurveyMode = config.surveyMode;
 }

@@ -423,6 +423,7 @@ void ScreenLogWnd::showChannelSelectors() {
         if (variant_.instrumentType == InstrumentType::Em31Mk2 && config_.component == 1 && i == 0) visible = false;
         selectors_[i]->setVisible(visible);
         selectors_[i]->setChecked(visible && place.channel == config_.colourMapView);
+        selectors_[i]->setEnabled(!(control_ && control_->procedureRunning()));
     }
     if (variant_.instrumentType == InstrumentType::Em61Mk2)
         numbers_->setMarkedRow(show && control_ && control_->state() == LoggingState::Logging

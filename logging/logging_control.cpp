@@ -4,6 +4,7 @@
 #include "config/settings_file.h"
 #include "logging/acquisition_control.h"
 #include "logging/data_file_naming.h"
+#include "logging/instrument_procedures.h"
 #include "platform/clock.h"
 #include "platform/operator_messages.h"
 #include "platform/sound_player.h"
@@ -160,7 +161,7 @@ void LoggingControl::resetRunFlags() {
     logging.lostShown = false;
     mapFullState_ = 0;
     pauseHintShown_ = false;
-    filterCalibrationRunning_ = false;
+    procedureRunning_ = false;
     defaultButton_ = 0;
     mapButtons_ = 0;
 }
@@ -178,6 +179,11 @@ void LoggingControl::enterMonitoring() {
 
 void LoggingControl::enableStateButtons() {
     stateButtonsEnabled_ = true;
+    links_.host.refresh();
+}
+
+void LoggingControl::setProcedureRunning(bool running) {
+    procedureRunning_ = running;
     links_.host.refresh();
 }
 
@@ -202,7 +208,7 @@ std::array<std::string, kStateButtonCount> LoggingControl::stateButtons() const 
 }
 
 bool LoggingControl::stateButtonEnabled(int index) const {
-    return index == BTN_STATE_EXIT - BTN_STATE_FIRST || stateButtonsEnabled_;
+    return index == BTN_STATE_EXIT - BTN_STATE_FIRST || (stateButtonsEnabled_ && !procedureRunning_);
 }
 
 bool LoggingControl::waitingForFirstFix() const {
@@ -264,7 +270,7 @@ void LoggingControl::mapButton(int id) {
 }
 
 void LoggingControl::selectColourChannel(int view) {
-    if (!mapVisible() || config_.colourMapView <= 0 || config_.colourMapView == view) return;
+    if (!mapVisible() || procedureRunning_ || config_.colourMapView <= 0 || config_.colourMapView == view) return;
     config_.colourMapView = view;
     saveSettingsNow();
     if (display_) display_->colourChannelChanged();
@@ -304,6 +310,7 @@ bool LoggingControl::available(int command) {
         case MENU_NEW_STATION:
         case MENU_NULLING:
         case MENU_PROFILE_OPTIONS:
+        case MENU_CALIBRATION:
             if (!instrumentEnabled()) return refuse(NEEDS_INSTRUMENT_TEXT), false;
             return true;
         case MENU_SCALE_SPEED_BAR:
@@ -323,13 +330,19 @@ bool LoggingControl::available(int command) {
 }
 
 void LoggingControl::menuCommand(int id) {
-    if (context_.screen.screenState != 1 || state() == LoggingState::Closed) return;
+    if (context_.screen.screenState != 1 || state() == LoggingState::Closed || procedureRunning_) return;
     if (!variantHasCommand(variant_.instrumentType, id) || !available(id)) return;
     switch (id) {
         case MENU_NEW_LINE: newLine(); break;
         case MENU_NEW_STATION: newStation(); break;
         case MENU_COMMENT: comment(); break;
         case MENU_COORDINATES_UNITS: coordinatesUnits(); break;
+        case MENU_NULLING:
+            if (procedures_) procedures_->startNulling();
+            break;
+        case MENU_CALIBRATION:
+            if (procedures_ && variant_.instrumentType == InstrumentType::Em61Lx2) procedures_->startFilterCalibration();
+            break;
         case MENU_TOGGLE_VIEW:
             // Only with both an instrument and a GPS is there a choice of views.
             if (!instrumentEnabled() || !gpsEnabled()) break;
@@ -343,8 +356,8 @@ void LoggingControl::menuCommand(int id) {
         case MENU_AUDIO_OPTIONS:
         case MENU_GPS_WARNING_MASK: displayCommand(id); break;
         default:
-            // Nulling, the scale, map, mask, alarm, audio, units, calibration
-            // and background commands open procedures and dialogs of their own.
+            // The map display, mask, profile and background commands open
+            // dialogs of their own.
             break;
     }
     links_.host.refresh();
@@ -377,8 +390,7 @@ HeaderValues LoggingControl::headerValues() const {
 LineStartValues LoggingControl::lineStartValues() const {
     LineStartValues values;
     values.stationIncrement = context_.derived.stationIncrement;
-    // No nulling has run yet in this program run: the offsets in force are the previous ones too.
-    values.previousNullValues = config_.lastNullValues;
+    values.previousNullValues = context_.calibration.previousNullValues;
     values.previousFilterFactorLeft = context_.derived.previousFilterFactorLeft;
     values.previousFilterFactorRight = context_.derived.previousFilterFactorRight;
     return values;
@@ -584,6 +596,7 @@ void LoggingControl::exitLogging() {
     }
     // The readers stop before the file closes, so that none writes into a closing file.
     stopAcquisition();
+    if (procedures_) procedures_->abandon();
     auto& logging = context_.logging;
     if (dataFile_.isOpen()) {
         dataFile_.close();
@@ -683,7 +696,7 @@ void LoggingControl::onTimer() {
 }
 
 void LoggingControl::watchEm61Lx2Link() {
-    if (context_.derived.activeSurveyMode != SURVEY_AUTO || filterCalibrationRunning_) return;
+    if (context_.derived.activeSurveyMode != SURVEY_AUTO || context_.calibration.calibrationDialogOpen) return;
     auto& logging = context_.logging;
     if (state() == LoggingState::Logging && logging.instrumentLinkBroken) dataFile_.writeEvent(CONNECTION_BREAK_EVENT);
     const uint32_t silence = tickNow() - context_.acquisition.lastDataTick;

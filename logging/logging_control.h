@@ -26,6 +26,7 @@ namespace velox {
 
 class AcquisitionControl;
 class DataFilePicker;
+class InstrumentProcedures;
 class OperatorMessages;
 class SoundPlayer;
 
@@ -252,9 +253,14 @@ public:
     // 0 the map has room, 1 it became full while logging, 2 it must grow before logging goes on.
     void setMapFullState(int state) { mapFullState_ = state; }
     int mapFullState() const { return mapFullState_; }
-    void setFilterCalibrationRunning(bool running) { filterCalibrationRunning_ = running; }
     // The map, panes and display dialogs; null until the screen has them.
     void setDisplay(LoggingDisplay* display) { display_ = display; }
+    // Nulling and filter calibration; null while the instrument has none.
+    void setProcedures(InstrumentProcedures* procedures) { procedures_ = procedures; }
+    // While a procedure runs only Exit works: the other state buttons, the
+    // menu commands and the channel selectors wait for its end.
+    void setProcedureRunning(bool running);
+    bool procedureRunning() const { return procedureRunning_; }
 
 private:
     bool instrumentEnabled() const { return config_.instrumentEnabled != 0; }
@@ -296,8 +302,9 @@ private:
     bool mapViewActive_ = false;
     bool pauseHintShown_ = false;
     int mapFullState_ = 0;
-    bool filterCalibrationRunning_ = false;
+    bool procedureRunning_ = false;
     LoggingDisplay* display_ = nullptr;
+    InstrumentProcedures* procedures_ = nullptr;
 };
 
 }  // namespace velox

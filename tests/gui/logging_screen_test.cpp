@@ -15,12 +15,18 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/message_dialog.h"
 #include "app/start_wnd.h"
+#include "app/survey_display.h"
+#include "app/survey_procedures.h"
+#include "app/survey_readers.h"
 #include "display/alarm_indicator.h"
 #include "display/color_bar_wnd.h"
 #include "display/logging_dialogs.h"
@@ -29,6 +35,7 @@
 #include "display/profile_panes.h"
 #include "display/screen_log_wnd.h"
 #include "logging/data_file_reader.h"
+#include "em61_test_support.h"
 #include "logging_test_support.h"
 #include "dialog_test_support.h"
 #include "serial/ports.h"
@@ -577,6 +584,103 @@ private slots:
         alarm.alarmValue = {150, 50};
         s.log()->showAlarmState(alarm);
         QVERIFY(s.window->grab().save(QString::fromUtf8(folder) + "/" + name + ".png"));
+    }
+
+    // A filter calibration through the program's own readers and handlers:
+    // each message opens only after the reading handler has returned, with
+    // the instrument reader parked off the port (what the instrument sends
+    // meanwhile waits unread and is thrown away after the answer), and the
+    // factors found go into force and into the settings.
+    void filterCalibrationAsksWithTheReaderParked() {
+        QTemporaryDir dataRoot;
+        qputenv("PROGRAMDATA", dataRoot.path().toUtf8());
+        qputenv("HOME", dataRoot.path().toUtf8());
+        test::PtyPair instrument;
+        instrument.registerAs(kInstrumentPort);
+        SurveyConfig config;
+        SurveyContext context;
+        test::RecordingSounds sounds;
+        StartWnd window(kLx2, config, context, QSize(1024, 768));
+        config.gpsInput = 0;
+        config.sensorCountIndex = 1;
+        SurveyDisplay display(kLx2, config, context, *window.logWindow(), sounds);
+        SurveyReaders readers(kLx2, config, context, *window.logWindow(), display, sounds);
+        SurveyProcedures procedures(kLx2, config, context, *window.logWindow(), display, readers, sounds);
+        window.logWindow()->setAcquisition(readers);
+        window.logWindow()->setSoundPlayer(sounds);
+        window.show();
+
+        // The instrument answers "H","X", then sends a frame every 10 ms:
+        // its offsets in the air, soil of factor 309.6 (left) and 404 (right) on the ground.
+        test::PtyPeer peer(instrument, [](const std::string& got) { return got.back() == 'X' ? "OK" : ""; });
+        QTest::keyClick(&window, Qt::Key_L);
+        QTRY_COMPARE(context.logging.loggingState.load(), LoggingState::Monitoring);
+        std::atomic<bool> lifted{true};
+        std::atomic<bool> stop{false};
+        std::thread stream([&] {
+            test::FrameValues air, ground;
+            air.words = {5, 2, -4, 3};
+            ground.words = {5 + 27, 2 + 10, -4 + 35, 3 + 10};
+            while (!stop) {
+                instrument.send(test::wireFrame(lifted ? air : ground));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        LoggingControl& control = *window.logWindow()->control();
+        QTRY_VERIFY(control.stateButtonEnabled(0));
+
+        Message start;
+        answerNextMessage(start, "OK");
+        control.menuCommand(MENU_CALIBRATION);
+        QTRY_COMPARE(start.title, QStringLiteral("Filter Calibration Part 1"));
+
+        struct WhileShown {
+            QString title;
+            uint8_t frameLetter = 0xFF;  // byte 0 of the hand-over buffer
+            int unreadBefore = 0;
+            int unreadAfter = 0;
+            bool watchdogQuiet = false;
+            bool buttonsOff = false;
+        } ground;
+        whenModalOpens<MessageDialog>([&](MessageDialog* dialog) {
+            ground.title = dialog->windowTitle();
+            ground.frameLetter = context.em61.frameBuffer[0];
+            ground.watchdogQuiet = context.calibration.calibrationDialogOpen;
+            ground.buttonsOff = !control.stateButtonEnabled(0) && control.stateButtonEnabled(2);
+            ground.unreadBefore = instrument.pendingInput();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ground.unreadAfter = instrument.pendingInput();
+            lifted = false;
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(ground.title, QStringLiteral("Filter Calibration Part 2"), 10000);
+        QCOMPARE(ground.frameLetter, uint8_t{0});  // the handler had finished with its frame
+        QVERIFY2(ground.unreadAfter > ground.unreadBefore, "the reader reads nothing while the message is open");
+        QVERIFY(ground.watchdogQuiet);
+        QVERIFY(ground.buttonsOff);
+
+        Message complete;
+        answerNextMessage(complete, "OK");
+        QTRY_COMPARE_WITH_TIMEOUT(complete.title, QStringLiteral("Filter Calibration Complete"), 10000);
+        QCOMPARE(complete.text, QStringLiteral("Filter Factor for Left  Sensor = 309.6\n"
+                                              " Filter Factor for Right Sensor = 404.0\n"
+                                              "Press OK to accept the calibration\n"
+                                              "or CANCEL to restore previous values\n"));
+        QTRY_VERIFY(control.stateButtonEnabled(0));
+        QVERIFY(!context.calibration.calibrationDialogOpen);
+        QVERIFY(std::abs(config.filterFactorLeft - 309.6) < 0.01);
+        QVERIFY(std::abs(config.filterFactorRight - 404.0) < 0.01);
+        QVERIFY(!context.logging.instrumentLinkBroken);
+        QTRY_VERIFY(instrument.pendingInput() < 100);  // the reader reads again
+        QVERIFY(sounds.taken().size() >= 2 && sounds.taken().back() == "SOUND_BEEP");
+
+        control.exitLogging();
+        stop = true;
+        stream.join();
+        SurveyConfig saved;
+        SurveyContext scratch;
+        loadSettings(kLx2, saved, scratch);
+        QVERIFY(std::abs(saved.filterFactorRight - 404.0) < 0.01);
     }
 
     void coordinatesUnitsDialog() {

@@ -3,6 +3,7 @@
 // comment commands with the records they leave in the file, exit, and the
 // EM61-LX2 watchdog.
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "config/survey_context.h"
 #include "data_file_test_support.h"
 #include "logging/data_file_reader.h"
+#include "logging/instrument_procedures.h"
 #include "logging/logging_control.h"
 #include "logging_test_support.h"
 #include "platform/text.h"
@@ -504,6 +506,90 @@ TEST(LoggingDisplayCommands, ChannelSelectorsChooseTheColourMapAndSaveIt) {
     EXPECT_EQ(s.config.colourMapView, 0);
 }
 
+// What the screen asked of the instrument's procedures.
+class RecordingProcedures final : public InstrumentProcedures {
+public:
+    void startNulling() override { calls.push_back("nulling"); }
+    void startFilterCalibration() override { calls.push_back("calibration"); }
+    void abandon() override { calls.push_back("abandon"); }
+    std::vector<std::string> calls;
+};
+
+TEST(LoggingProcedures, NullButtonKeyAndMenusStartTheProcedures) {
+    Screen s;
+    RecordingProcedures procedures;
+    s.control->setProcedures(&procedures);
+    s.control->buttonCommand(BTN_STATE_SECOND);  // "N&ull"
+    s.control->keyDown('U');
+    s.control->menuCommand(MENU_NULLING);
+    s.control->menuCommand(MENU_CALIBRATION);
+    EXPECT_EQ(procedures.calls, (std::vector<std::string>{"nulling", "nulling", "nulling", "calibration"}));
+
+    // Both need the instrument.
+    SurveyConfig noInstrument;
+    noInstrument.instrumentEnabled = 0;
+    Screen gpsOnly(kLx2, noInstrument);
+    gpsOnly.control->setProcedures(&procedures);
+    procedures.calls.clear();
+    gpsOnly.control->menuCommand(MENU_NULLING);
+    gpsOnly.control->menuCommand(MENU_CALIBRATION);
+    EXPECT_TRUE(procedures.calls.empty());
+    EXPECT_EQ(gpsOnly.messages.texts(),
+              (std::vector<std::string>{std::string(NEEDS_INSTRUMENT_TEXT), std::string(NEEDS_INSTRUMENT_TEXT)}));
+}
+
+TEST(LoggingProcedures, WhileOneRunsOnlyExitWorksAndLeavingGivesItUp) {
+    SurveyConfig settings;
+    settings.colourMapView = 1;
+    Screen s(kLx2, settings);
+    RecordingProcedures procedures;
+    s.control->setProcedures(&procedures);
+    s.toStandBy();
+    s.control->setProcedureRunning(true);
+    for (int i = 0; i < kStateButtonCount; ++i) EXPECT_EQ(s.control->stateButtonEnabled(i), i == 2) << i;
+
+    s.host.menuChoice = MENU_COMMENT;
+    s.host.commentText = u"no";
+    for (const int key : {int('G'), int('Q'), int('M'), int('C'), int('U'), int('A'), int(KEY_ENTER)}) s.control->keyDown(key);
+    s.control->buttonCommand(BTN_STATE_FIRST);
+    s.control->buttonCommand(BTN_CHANNEL_FIRST + 1);
+    s.control->menuCommand(MENU_CALIBRATION);
+    EXPECT_EQ(s.state(), LoggingState::StandBy);
+    EXPECT_FALSE(s.host.lastMenu) << "the menu does not open";
+    EXPECT_TRUE(procedures.calls.empty());
+    EXPECT_EQ(s.config.colourMapView, 1);
+    EXPECT_EQ(s.events(), std::vector<std::string>{}) << "no comment went in";
+
+    // The watchdog goes on watching while the instrument still sends.
+    s.context.acquisition.lastDataTick = s.clock.tick;
+    s.clock.tick += 500;
+    s.control->onTimer();
+    EXPECT_TRUE(s.context.logging.instrumentLinkBroken);
+
+    s.control->keyDown('X');
+    EXPECT_EQ(s.messages.shown.back().title, "Confirm Exit");
+    EXPECT_EQ(s.state(), LoggingState::Closed);
+    // The readers are stopped and the procedure given up.
+    const auto stop = std::find(s.acquisition.calls.begin(), s.acquisition.calls.end(), "stopReaders");
+    EXPECT_NE(stop, s.acquisition.calls.end());
+    EXPECT_EQ(procedures.calls, std::vector<std::string>{"abandon"});
+}
+
+TEST(LoggingProcedures, LineStartsRecordTheOffsetsInForceBeforeTheLastNulling) {
+    SurveyConfig settings;
+    settings.lastNullValues = {10.0, 20.0, 30.0, 40.0};
+    Screen s(kLx2, settings);
+    s.context.calibration.previousNullValues = {1.0, 2.0, 3.0, 4.0};
+    s.toStandBy();
+    std::vector<std::vector<double>> offsets;
+    for (const DataRecord& r : s.records())
+        if (r.kind == RecordKind::NullOffset) offsets.push_back(r.values);
+    ASSERT_EQ(offsets.size(), 8u);  // the header's and the line start's
+    EXPECT_EQ(offsets[0], std::vector<double>{10.0});
+    EXPECT_EQ(offsets[4], (std::vector<double>{10.0, 1.0}));
+    EXPECT_EQ(offsets[7], (std::vector<double>{40.0, 4.0}));
+}
+
 TEST(LoggingLines, QuickLineTable) {
     struct Case {
         std::u16string line;
@@ -690,7 +776,7 @@ TEST_F(Lx2Watchdog, QuietWithoutAlarmOutsideAutoAndDuringCalibration) {
         EXPECT_FALSE(s.context.logging.instrumentLinkBroken) << mode;
     }
     s.context.derived.activeSurveyMode = SURVEY_AUTO;
-    s.control->setFilterCalibrationRunning(true);
+    s.context.calibration.calibrationDialogOpen = true;
     s.control->onTimer();
     EXPECT_FALSE(s.context.logging.instrumentLinkBroken);
 }

@@ -39,6 +39,8 @@ public:
         return true;
     }
     void stopWheelTriggering() override { calls.push_back("wheelOff"); }
+    void suspendInstrumentReader() override { calls.push_back("suspendInstrument"); }
+    void resumeInstrumentReader() override { calls.push_back("resumeInstrument"); }
     void stopReaders() override { calls.push_back("stopReaders"); }
 
     bool called(const std::string& call) const {
