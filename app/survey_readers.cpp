@@ -110,6 +110,10 @@ void SurveyReaders::resumeInstrumentReader() {
     em61Reader_->resume();
 }
 
+void SurveyReaders::setAudioTicks(bool on) {
+    if (em61Reader_) em61Reader_->setAudioTicks(on);
+}
+
 void SurveyReaders::stopReaders() {
     // Both are told first, so that neither waits on the other's release.
     if (em61Reader_) em61Reader_->stop();

@@ -17,12 +17,12 @@
 #include "acquisition/monitor_gps_wnd.h"
 #include "app/message_dialog.h"
 #include "app/start_wnd.h"
-#include "dialog_test_support.h"
+#include "dialog_pictures.h"
+#include "modal_dialogs.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/qt/form_dialog.h"
 #include "serial_pty.h"
-#include "test_support.h"
 
 using namespace velox;
 
@@ -58,7 +58,7 @@ struct Monitor {
 // Opens GetGPSMessage with S and runs `act` on it; a dialog `act` leaves open is cancelled.
 void onSendDialog(Monitor& m, const std::function<void(FormDialog*)>& act) {
     bool opened = false;
-    QPointer<QTimer> poll = whenModalOpens<FormDialog>([&](FormDialog* dialog) {
+    QPointer<QTimer> poll = test::whenModalOpens<FormDialog>([&](FormDialog* dialog) {
         opened = true;
         act(dialog);
         if (dialog->isVisible()) dialog->reject();
@@ -117,7 +117,7 @@ private slots:
     }
 
     void noDataAfterSevenSilentSeconds() {
-        test::SteppedClock clock;
+        test::ManualClock clock{1'000'000};
         Monitor m;
         QTest::keyClick(m.window.get(), Qt::Key_O);
         QTest::qWait(50);  // the reader notes when it started
@@ -215,7 +215,7 @@ private slots:
         m.monitor()->commandEdit()->setText(fits + "0");
         QString refusal;
         onSendDialog(m, [&](FormDialog* dialog) {
-            whenModalOpens<MessageDialog>([&refusal](MessageDialog* message) {
+            test::whenModalOpens<MessageDialog>([&refusal](MessageDialog* message) {
                 refusal = message->findChild<QLabel*>(QStringLiteral("550"))->text();
                 message->done(1);
             });
@@ -260,7 +260,7 @@ private slots:
         std::filesystem::create_symlink("/nonexistent/tty", portMapEntry(kGpsPort));
         QString title;
         QString text;
-        whenModalOpens<MessageDialog>([&](MessageDialog* message) {
+        test::whenModalOpens<MessageDialog>([&](MessageDialog* message) {
             title = message->windowTitle();
             text = message->findChild<QLabel*>(QStringLiteral("550"))->text();
             message->done(1);

@@ -21,9 +21,10 @@
 #include "display/alarm_dialogs.h"
 #include "display/color_bar_wnd.h"
 #include "display/scale_dialogs.h"
-#include "dialog_test_support.h"
+#include "modal_dialogs.h"
 
 using namespace velox;
+using test::whenModalOpens;
 
 namespace {
 
@@ -393,7 +394,7 @@ private slots:
             static_cast<QDialog*>(modal)->reject();
         });
         QTest::keyClick(&window, Qt::Key_E);  // "Alarms S&etup" / "G&eometry Setup"
-        if (opens.isEmpty()) QTest::qWait(50);
+        QCoreApplication::processEvents();  // a command posted by the key would open its dialog here
         QCOMPARE(opened, opens);
         delete poll.data();
     }

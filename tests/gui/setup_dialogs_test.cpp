@@ -26,7 +26,8 @@
 #include "app/setup_dialogs.h"
 #include "app/start_wnd.h"
 #include "config/settings_file.h"
-#include "dialog_test_support.h"
+#include "dialog_pictures.h"
+#include "modal_dialogs.h"
 #include "platform/paths.h"
 #include "platform/qt/form_dialog.h"
 
@@ -74,7 +75,7 @@ struct Program {
 // dialog `act` leaves open is cancelled. Returns the template that opened.
 QString withDialog(Program& p, Qt::Key key, const std::function<void(FormDialog*)>& act) {
     QString opened;
-    QPointer<QTimer> poll = whenModalOpens<FormDialog>([&](FormDialog* dialog) {
+    QPointer<QTimer> poll = test::whenModalOpens<FormDialog>([&](FormDialog* dialog) {
         opened = dialog->objectName();
         act(dialog);
         if (dialog->isVisible()) dialog->reject();
@@ -106,18 +107,6 @@ void tap(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}
 void choose(QWidget* dialog, int id, int index) { control<QComboBox>(dialog, id)->setCurrentIndex(index); }
 
 void pressOk(QDialog* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton); }
-
-struct Message {
-    QString title;
-    QString text;
-};
-// Answers the next message with OK and records it.
-void answerNextMessage(Message& seen) {
-    whenModalOpens<MessageDialog>([&seen](MessageDialog* message) {
-        seen = {message->windowTitle(), message->findChild<QLabel*>(QStringLiteral("550"))->text()};
-        message->done(1);
-    });
-}
 
 // A dialog of a program, built over its start window as the program builds it.
 SetupDialog dialogOf(const QString& name, Program& p) {
@@ -451,10 +440,10 @@ private slots:
 
     void refusedEntriesKeepTheDialogOpen() {
         Program p{InstrumentType::Em61Lx2};
-        Message seen;
+        test::Message seen;
         withDialog(p, Qt::Key_S, [&](FormDialog* dialog) {
             retype(control<QLineEdit>(dialog, 1111), "0");
-            answerNextMessage(seen);
+            test::answerNextMessage(seen, QStringLiteral("OK"));
             pressOk(dialog);
             QVERIFY(dialog->isVisible());
             QCOMPARE(dialog->focusWidget(), control<QWidget>(dialog, 1111));
@@ -470,7 +459,7 @@ private slots:
         const QByteArray file = p.settingsBytes();
         withDialog(p, Qt::Key_G, [&](FormDialog* dialog) {
             retype(control<QLineEdit>(dialog, 1247), "");
-            answerNextMessage(seen);
+            test::answerNextMessage(seen, QStringLiteral("OK"));
             pressOk(dialog);
             QVERIFY(dialog->isVisible());
         });
@@ -481,11 +470,11 @@ private slots:
 
     void outOfRangeFilterFactorIsReportedAndTheRestStored() {
         Program p{InstrumentType::Em61Lx2};
-        Message seen;
+        test::Message seen;
         withDialog(p, Qt::Key_T, [&](FormDialog* dialog) {
             retype(control<QLineEdit>(dialog, 914), "1200");
             choose(dialog, 1137, 2);
-            answerNextMessage(seen);
+            test::answerNextMessage(seen, QStringLiteral("OK"));
             pressOk(dialog);
             QVERIFY(!dialog->isVisible());
         });

@@ -55,10 +55,10 @@ TEST(MonitorCommand, FitsTheSendBufferOrIsRefused) {
     EXPECT_EQ(monitorCommandBytes(u"$\u00e9\u20ac"), "$\xe9?\r\n");
 
     GpsMessageForm form(fits + u"B");
-    test::RecordedMessages messages;
+    test::RecordingMessages messages;
     EXPECT_EQ(form.accept(messages).focusId, GPS_MESSAGE_TEXT);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "The message has 28 characters; at most 27 can be sent.\r\nPlease shorten it.");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].text, "The message has 28 characters; at most 27 can be sent.\r\nPlease shorten it.");
     form.form().find(GPS_MESSAGE_TEXT)->text = fits;
     ASSERT_TRUE(form.accept(messages).accepted);
     EXPECT_EQ(form.accepted(), fits);
@@ -81,7 +81,7 @@ struct MonitorReader : ::testing::Test {
     test::PtyPair pty;
     SurveyConfig config;
     SurveyContext context;
-    test::RecordedMessages messages;
+    test::RecordingMessages messages;
     std::atomic<int> notified{0};
     GpsMonitorReader reader{context, [this] { ++notified; }};
 };

@@ -80,7 +80,7 @@ TEST(GpsSetup, OkStoresEveryChoice) {
     f.find(GPS_MASK_DILUTION)->text = u"2.5x";
     f.select(GPS_MASK_SATELLITES, 9);
     f.find(GPS_MASK_AUDIO)->selected = 0;
-    test::RecordedMessages messages;
+    test::RecordingMessages messages;
     ASSERT_TRUE(form.accept(messages).accepted);
     const SurveyConfig stored = storedSettings();
     EXPECT_EQ(stored.gpsInput, 0);
@@ -95,7 +95,7 @@ TEST(GpsSetup, OkStoresEveryChoice) {
     EXPECT_EQ(stored.gpsMaskDilution, 2.5);
     EXPECT_EQ(stored.gpsMaskSatellites, 12);
     EXPECT_EQ(stored.audioGpsMaskWarning, 0);
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 // A limit of 0 (or none) would fail every later fix: refused, in both dialogs.
@@ -105,22 +105,22 @@ TEST(GpsSetup, DilutionLimitsThatFailEveryFixAreRefused) {
         SurveyConfig config;
         GpsPortSetupForm port(kLx2, config, 1024);
         port.form().find(GPS_MASK_DILUTION)->text = bad;
-        test::RecordedMessages messages;
+        test::RecordingMessages messages;
         EXPECT_EQ(port.accept(messages).focusId, GPS_MASK_DILUTION);
         GpsMaskForm mask(kLx2, config);
         mask.form().find(MASK_DILUTION)->text = bad;
         EXPECT_EQ(mask.accept(messages).focusId, MASK_DILUTION);
-        ASSERT_EQ(messages.shown.size(), 2u);
-        EXPECT_EQ(messages.shown[0].title, "GPS Port Setup");
-        EXPECT_EQ(messages.shown[1].title, "GPS Warning Mask");
+        ASSERT_EQ(messages.shown().size(), 2u);
+        EXPECT_EQ(messages.shown()[0].title, "GPS Port Setup");
+        EXPECT_EQ(messages.shown()[1].title, "GPS Warning Mask");
         EXPECT_EQ(config.gpsMaskDilution, 4.0);
     }
     SurveyConfig config;
     GpsMaskForm mask(kLx2, config);
     mask.form().find(MASK_DILUTION)->text = u"0";
-    test::RecordedMessages messages;
+    test::RecordingMessages messages;
     mask.accept(messages);
-    EXPECT_EQ(messages.shown.at(0).text, "HDOP: 0 is out of range.\r\nPlease enter a number above 0 and up to 99.9.");
+    EXPECT_EQ(messages.shown().at(0).text, "HDOP: 0 is out of range.\r\nPlease enter a number above 0 and up to 99.9.");
 }
 
 TEST(GpsSetup, AMaskThatDoesNotApplyKeepsItsStoredLimit) {
@@ -129,9 +129,9 @@ TEST(GpsSetup, AMaskThatDoesNotApplyKeepsItsStoredLimit) {
     config.nmeaData = 5;  // GLL
     config.gpsMaskDilution = 0.0;  // from an older program
     GpsPortSetupForm form(kLx2, config, 1024);
-    test::RecordedMessages messages;
+    test::RecordingMessages messages;
     EXPECT_TRUE(form.accept(messages).accepted);
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 TEST(GpsSetup, WarningMaskDialogStoresTheMaskAlone) {
@@ -147,7 +147,7 @@ TEST(GpsSetup, WarningMaskDialogStoresTheMaskAlone) {
     f.select(MASK_QUALITY, 2);
     f.find(MASK_DILUTION)->text = u"0.8";
     f.select(MASK_SATELLITES, 3);
-    test::RecordedMessages messages;
+    test::RecordingMessages messages;
     ASSERT_TRUE(form.accept(messages).accepted);
     EXPECT_EQ(config.gpsMaskQuality, 2);
     EXPECT_EQ(config.gpsMaskDilution, 0.8);

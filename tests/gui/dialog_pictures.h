@@ -1,33 +1,12 @@
 #pragma once
-// Dialogs in widget tests. A modal dialog runs its own event loop, so the
-// test schedules what to do before it opens one. Pictures of dialogs show
-// them over the window they open on, as the operator sees them.
+// Pictures of dialogs in widget tests: a dialog over the window it opens
+// on, as the operator sees it, saved beside the other screenshots.
 
-#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
-#include <QTimer>
 #include <QtTest>
-#include <functional>
-
-// Runs `act` on the next modal dialog of class T once it is open; the poll
-// stops itself after that (delete the returned poll to give up waiting).
-template <class T>
-QTimer* whenModalOpens(std::function<void(T*)> act) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start();
-    return poll;
-}
 
 // `window` with `dialog` where it opens over it (centred, or a tenth of the
 // free height down), its title in a bar above it.
