@@ -10,26 +10,8 @@
 # set from the logging screen, and the geometry dialog on velox31.
 set -euo pipefail
 
-bin="${VELOX_BIN:?VELOX_BIN must name the folder of the programs}"
-work=$(mktemp -d)
-pids=()
-
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    for log in program sim; do
-        [ -f "$work/$log.log" ] && sed "s/^/  $log: /" "$work/$log.log" | grep -v 'No audio device' | tail -20 >&2
-    done
-    exit 1
-}
-
 source "$(dirname "$0")/../../tools/xdrive.sh"
+begin_whole_program_test
 
 start_virtual_session "$work" || fail "Xvfb did not start"
 heard="$work/heard.txt"
