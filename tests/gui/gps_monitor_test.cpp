@@ -15,13 +15,13 @@
 #include <memory>
 
 #include "acquisition/monitor_gps_wnd.h"
-#include "app/message_dialog.h"
 #include "app/start_wnd.h"
 #include "dialog_pictures.h"
 #include "modal_dialogs.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/qt/form_dialog.h"
+#include "platform/qt/message_dialog.h"
 #include "serial_pty.h"
 
 using namespace velox;

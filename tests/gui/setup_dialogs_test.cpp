@@ -22,7 +22,6 @@
 
 #include "acquisition/gps_monitor.h"
 #include "acquisition/gps_setup.h"
-#include "app/message_dialog.h"
 #include "app/setup_dialogs.h"
 #include "app/start_wnd.h"
 #include "config/settings_file.h"
@@ -30,6 +29,7 @@
 #include "modal_dialogs.h"
 #include "platform/paths.h"
 #include "platform/qt/form_dialog.h"
+#include "platform/qt/message_dialog.h"
 
 using namespace velox;
 

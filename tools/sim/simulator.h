@@ -4,8 +4,8 @@
 // steady clock, and applies the fault schedule.
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -55,6 +55,7 @@ private:
         bool off = false;
         bool unplugged = false;
         SimTime nextNoise = NEVER;
+        std::FILE* sentCopy = nullptr;  // what went on the line, when asked for
     };
 
     void applyFaults(SimTime now);
