@@ -1,5 +1,6 @@
 #include "app/survey_display.h"
 
+#include "acquisition/gps_setup_dialogs.h"
 #include "display/alarm_dialogs.h"
 #include "display/color_bar_wnd.h"
 #include "display/map_size_dialog.h"
@@ -138,6 +139,11 @@ void SurveyDisplay::alarmSettingsDialog() {
 
 void SurveyDisplay::audioOptionsDialog() {
     if (runAudioOptionsDialog(&screen_, variant_, config_) == 1) screen_.update();
+}
+
+void SurveyDisplay::gpsWarningMaskDialog() {
+    // The fix handler judges the next fix by the new mask; the status line is redrawn by the control.
+    runGpsMaskDialog(&screen_, variant_, config_, screen_.messages());
 }
 
 void SurveyDisplay::viewToggled() {

@@ -49,6 +49,7 @@ public:
     void mapSizeDialog() override;
     void alarmSettingsDialog() override;
     void audioOptionsDialog() override;
+    void gpsWarningMaskDialog() override;
     void viewToggled() override;
     void loggingResumed() override;
     void loggingSuspended() override;

@@ -358,7 +358,8 @@ void LoggingControl::menuCommand(int id) {
         case MENU_SCALE_READINGS:
         case MENU_SCALE_SPEED_BAR:
         case MENU_MAP_SIZE:
-        case MENU_ALARM_SETTINGS: displayCommand(id); break;
+        case MENU_ALARM_SETTINGS:
+        case MENU_GPS_WARNING_MASK: displayCommand(id); break;
         case MENU_AUDIO_OPTIONS:
             displayCommand(id);
             // The reader ticks by the setting it started with: it takes the new one at once.
@@ -380,6 +381,7 @@ void LoggingControl::displayCommand(int id) {
         case MENU_MAP_SIZE: display_->mapSizeDialog(); break;
         case MENU_ALARM_SETTINGS: display_->alarmSettingsDialog(); break;
         case MENU_AUDIO_OPTIONS: display_->audioOptionsDialog(); break;
+        case MENU_GPS_WARNING_MASK: display_->gpsWarningMaskDialog(); break;
         default: break;
     }
 }

@@ -20,6 +20,7 @@ public:
     virtual void mapSizeDialog() = 0;
     virtual void alarmSettingsDialog() = 0;
     virtual void audioOptionsDialog() = 0;
+    virtual void gpsWarningMaskDialog() = 0;
     // The map and the profile panes were swapped ("Toggle View").
     virtual void viewToggled() = 0;
     // Logging started or resumed: the swath starts afresh at the next fix.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velox {
 
@@ -73,6 +74,9 @@ enum class OpenFailure { None, NoSuchPort, Busy, NotATerminal, Refused };
 // missing, in use, not a serial device or cannot be configured.
 std::shared_ptr<SerialPort> openSerialPort(int portIndex, const LineSettings& settings,
                                            OpenFailure* failure = nullptr);
+
+// The entries of a port list: "COM1:" ... "COM60:", entry i for index i.
+std::vector<std::string> serialPortListEntries();
 
 // The name Windows gives port `portIndex`: "COM1:" to "COM9:", then
 // "\\.\COM10" and up. Shown to the operator; POSIX resolves ports otherwise.

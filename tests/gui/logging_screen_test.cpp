@@ -151,6 +151,7 @@ public:
     void mapSizeDialog() override {}
     void alarmSettingsDialog() override {}
     void audioOptionsDialog() override { runAudioOptionsDialog(owner_, kLx2, config_); }
+    void gpsWarningMaskDialog() override {}
     void viewToggled() override {}
     void loggingResumed() override {}
     void loggingSuspended() override {}
@@ -359,8 +360,8 @@ private slots:
             readings(5);
             QTRY_COMPARE(handled, 10);
             QCOMPARE(shownMessages().size(), 1);
-            QTRY_VERIFY(warning->isVisible());
-            QVERIFY(warning->text().contains(QStringLiteral("10 records lost")));
+            // The status refresh, not the handler, updates the warning: wait for the count of both bursts.
+            QTRY_VERIFY(warning->isVisible() && warning->text().contains(QStringLiteral("10 records lost")));
             const Rect& speed = s.log()->readoutLayout().speed;
             QVERIFY(!warning->geometry().intersects(QRect(speed.x, speed.y, speed.width, speed.height)));
             QTest::keyClick(message, Qt::Key_Return);

@@ -367,7 +367,7 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("opens");
         QTest::newRow("EM61-LX2") << int(InstrumentType::Em61Lx2) << "ALARMLX2";
-        QTest::newRow("EM61-MK2") << int(InstrumentType::Em61Mk2) << "";
+        QTest::newRow("EM61-MK2") << int(InstrumentType::Em61Mk2) << "ARRAYGEOMETRY";
     }
     void startScreenAlarmsSetupAndScaleDefaults() {
         QFETCH(int, type);
@@ -389,7 +389,7 @@ private slots:
         QCOMPARE(started.readingScaleMax, 2000.0);
 
         QString opened;
-        QPointer<QTimer> poll = whenModalOpens([&opened](QWidget* modal) {
+        QPointer<QTimer> poll = whenModalOpens<QWidget>([&opened](QWidget* modal) {
             opened = modal->objectName();
             static_cast<QDialog*>(modal)->reject();
         });

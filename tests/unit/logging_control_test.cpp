@@ -586,10 +586,10 @@ TEST(LoggingDisplayCommands, ButtonsKeysAndMenusReachTheDisplay) {
         {"display menus", true,
          [](LoggingControl& c) {
              for (int id : {MENU_SCALE_READINGS, MENU_SCALE_SPEED_BAR, MENU_MAP_SIZE, MENU_ALARM_SETTINGS,
-                            MENU_AUDIO_OPTIONS, MENU_TOGGLE_VIEW})
+                            MENU_AUDIO_OPTIONS, MENU_GPS_WARNING_MASK, MENU_TOGGLE_VIEW})
                  c.menuCommand(id);
          },
-         {"readingScale", "speedScale", "mapSize", "alarm", "audio", "toggled"}},
+         {"readingScale", "speedScale", "mapSize", "alarm", "audio", "gpsMask", "toggled"}},
         {"go and pause", true,
          [](LoggingControl& c) {
              c.go();

@@ -118,6 +118,7 @@ public:
     void mapSizeDialog() override { calls.push_back("mapSize"); }
     void alarmSettingsDialog() override { calls.push_back("alarm"); }
     void audioOptionsDialog() override { calls.push_back("audio"); }
+    void gpsWarningMaskDialog() override { calls.push_back("gpsMask"); }
     void viewToggled() override { calls.push_back("toggled"); }
     void loggingResumed() override { calls.push_back("resumed"); }
     void loggingSuspended() override { calls.push_back("suspended"); }

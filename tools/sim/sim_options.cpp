@@ -133,6 +133,8 @@ GPS receiver:
   --dilution D              dilution of precision (1.2)
   --extra rmc,vtg           also send RMC and/or VTG every epoch
   --utc HH:MM:SS            UTC at the start (the current time)
+  --gps-record FILE         append every command line the receiver hears to FILE
+  --gps-reply TEXT          answer every command line with TEXT (and CR LF)
   Local grid kinds report site metres plus easting 1000, northing 5000.
 
 Walk:
@@ -224,6 +226,8 @@ std::optional<SimOptions> parseOptions(const std::vector<std::string>& args, std
              }
              return true;
          }},
+        {"--gps-record", [&](const std::string& v) { o.gpsRecord = v; return !v.empty(); }},
+        {"--gps-reply", [&](const std::string& v) { o.gpsSettings.reply = v; return !v.empty() && v.size() <= 200 && v.find_first_of("\r\n") == std::string::npos; }},
         {"--utc", [&](const std::string& v) { return readClock(v, o.gpsSettings.utcStart) && (utcGiven = true); }},
         {"--origin", [&](const std::string& v) {
              return readPair(v, o.walk.origin.latitude, o.walk.origin.longitude) && std::abs(o.walk.origin.latitude) < 84 &&

@@ -26,6 +26,7 @@ struct SimOptions {
     bool gps = true;
     int gpsCom = 6;
     GpsSettings gpsSettings;
+    std::filesystem::path gpsRecord;  // the commands the GPS receiver hears, one per line; empty for none
     WalkSettings walk;
     SignalSettings signal;
     FaultSchedule faults;

@@ -39,6 +39,11 @@ Simulator::Simulator(const SimOptions& options)
     if (options_.gps) {
         auto gps = std::make_unique<GpsModule>(options_.gpsSettings, walk_);
         gps_ = gps.get();
+        if (!options_.gpsRecord.empty()) gpsRecord_.open(options_.gpsRecord, std::ios::app);
+        gps->setCommandListener([this](const std::string& command) {
+            if (gpsRecord_.is_open()) gpsRecord_ << command << '\n' << std::flush;
+            note("gps received \"" + command + "\"");
+        });
         slots_.push_back({gps.get(), std::make_unique<PtyPort>(options_.gpsCom), FaultKind::GPS_OFF,
                           FaultKind::GPS_NOISE, FaultKind::GPS_UNPLUG});
         modules_.push_back(std::move(gps));
@@ -64,6 +69,10 @@ bool Simulator::start(std::string& error) {
             return false;
         }
         instrument_->setFrameLog(frameLog_);
+    }
+    if (gps_ && !options_.gpsRecord.empty() && !gpsRecord_.is_open()) {
+        error = "cannot write " + options_.gpsRecord.string();
+        return false;
     }
     for (Slot& slot : slots_) {
         if (!slot.port->plug(error)) return false;

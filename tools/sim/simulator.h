@@ -4,9 +4,9 @@
 // steady clock, and applies the fault schedule.
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -73,6 +73,7 @@ private:
     Em61Lx2Module* instrument_ = nullptr;
     GpsModule* gps_ = nullptr;
     std::mt19937_64 noiseRng_;
+    std::ofstream gpsRecord_;
     std::chrono::steady_clock::time_point realStart_;
     int wakePipe_[2] = {-1, -1};
     int keyboardFd_ = -1;
