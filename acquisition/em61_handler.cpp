@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <string_view>
 
+#include "acquisition/reading_records.h"
 #include "acquisition/worker_messages.h"
 #include "logging/data_file.h"
 #include "platform/sound_player.h"
 #include "platform/text.h"
 
 namespace velox {
-
-namespace {
-
-}  // namespace
 
 std::string stationText(double stationValue) { return formatText("%-11.2f", stationValue); }
 
@@ -42,17 +39,54 @@ std::optional<int> colourEntryOf(const Lx2Reading& reading, int sensorCount, int
     return index(SENSOR_LEFT) + SECOND_SENSOR_COLOUR_FACTOR * index(SENSOR_RIGHT);
 }
 
+std::optional<int> colourEntryOf(const Mk2Reading& reading, int colourMapView, const ColourSwathInput& swath) {
+    if (colourMapView < 1 || colourMapView > 4) return std::nullopt;
+    const double value = reading.channels[static_cast<size_t>(colourMapView - 1)];
+    return std::clamp(swath.colourIndexOf(value), 0, COLOUR_INDEX_LAST);
+}
+
 Em61Handler::Em61Handler(const SurveyConfig& config, SurveyContext& context, Links links)
     : config_(config), context_(context), links_(std::move(links)) {}
 
-Em61Readout Em61Handler::onLx2Reading(int message) {
+Em61Record Em61Handler::takeFrame(Tick& tick) {
     auto& buffer = context_.em61.frameBuffer;
     Em61Record record{};
     std::copy_n(buffer.begin(), record.size(), record.begin());
     // The frame's own arrival: the reader stamps it just before handing it over.
-    const Tick tick = context_.acquisition.lastRecordTick;
-    Em61Readout readout = handleFrame(message == WM_LX2_READING_1 ? 1 : 2, record, tick);
+    tick = context_.acquisition.lastRecordTick;
     buffer[0] = 0;
+    return record;
+}
+
+Em61Readout Em61Handler::onLx2Reading(int message) {
+    Tick tick = 0;
+    Em61Record record = takeFrame(tick);
+    return handleFrame(message == WM_LX2_READING_1 ? 1 : 2, record, tick);
+}
+
+Mk2ReadingInputs Em61Handler::mk2ReadingInputs() const {
+    Mk2ReadingInputs inputs;
+    inputs.settings = mk2SettingsOf(config_, context_);
+    inputs.lastNullValues = config_.lastNullValues;
+    // The stored mode: a Manual survey takes marker frames only.
+    inputs.manualMode = config_.surveyMode == SURVEY_MANUAL;
+    return inputs;
+}
+
+Em61Readout Em61Handler::onMk2Reading() {
+    Tick tick = 0;
+    Em61Record record = takeFrame(tick);
+    Em61Readout readout;
+    if (context_.em61.lostNoticeCleared.exchange(false)) readout.notice = NoticeChange::Clear;
+
+    const Mk2FrameOutcome outcome = handleMk2Frame(record, mk2ReadingInputs(), state_);
+    if (const auto* progress = std::get_if<Em61NormaliseProgress>(&outcome)) {
+        onNormalising(*progress, readout);
+    } else if (const auto* reading = std::get_if<Mk2Reading>(&outcome)) {
+        onNormalReading(*reading, record, tick, readout);
+    } else if (const auto* frame = std::get_if<Em61CalibrationFrame>(&outcome)) {
+        if (links_.calibration) links_.calibration->onCalibrationFrame(*frame);
+    }
     return readout;
 }
 
@@ -97,7 +131,11 @@ void Em61Handler::onNormalising(const Em61NormaliseProgress& progress, Em61Reado
 }
 
 void Em61Handler::onNormalReading(Lx2Reading reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
-    if (context_.logging.loggingState == LoggingState::Logging) logReading(reading, record, tick, readout);
+    if (context_.logging.loggingState == LoggingState::Logging) {
+        std::optional<int> entry;
+        if (links_.swath) entry = colourEntryOf(reading, readout.sensorCount, config_.colourMapView, *links_.swath);
+        logReading(entry, record, tick, readout);
+    }
 
     readout.markerText = reading.marker ? std::string(MARKER_TEXT) : std::string();
     readout.batteryText = batteryText(reading.batteryVolts);
@@ -106,21 +144,37 @@ void Em61Handler::onNormalReading(Lx2Reading reading, const Em61Record& record, 
     for (int sensor = 0; sensor < readout.sensorCount; ++sensor)
         for (int channel = CHANNEL_EARLY; channel <= CHANNEL_FILTERED; ++channel)
             readout.channelTexts[3 * sensor + channel] = channelText(reading.channel(sensor, channel));
+    readout.channelCount = 3 * readout.sensorCount;
 
     playAlarm(reading.sounds);
     readout.reading = std::move(reading);
 }
 
-// Colour entry, reading record, counters and logging time of a reading taken while logging.
-void Em61Handler::logReading(const Lx2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
-    if (links_.swath && links_.swath->collecting())
-        if (const auto entry = colourEntryOf(reading, readout.sensorCount, config_.colourMapView, *links_.swath))
-            links_.swath->colourBufferAppend(*entry);
+void Em61Handler::onNormalReading(Mk2Reading reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
+    if (context_.logging.loggingState == LoggingState::Logging && reading.taken) {
+        std::optional<int> entry;
+        if (links_.swath) entry = colourEntryOf(reading, config_.colourMapView, *links_.swath);
+        logReading(entry, record, tick, readout);
+    }
+    if (reading.markerTick && config_.audioTicks) links_.sounds.playSound(SOUND_RESULT, false);
 
-    DataFile* file = links_.dataFile;
-    if (file && file->isAtOrAfterLoggingStart(tick)) {
-        file->writeReading(std::string_view(reinterpret_cast<const char*>(record.data()), record.size()), tick);
-        readout.recordWritten = true;
+    readout.markerText = reading.marker ? std::string(MARKER_TEXT) : std::string();
+    readout.batteryText = formatText("%4.1f V", reading.batteryVolts);
+    readout.currentText = currentText(reading.currentAmps);
+    readout.gateText = std::string(1, reading.gate);
+    for (size_t channel = 0; channel < reading.channels.size(); ++channel)
+        readout.channelTexts[channel] = formatText("%10.1f", reading.channels[channel]);
+    readout.channelCount = static_cast<int>(reading.channels.size());
+    readout.mk2Reading = std::move(reading);
+}
+
+void Em61Handler::logReading(std::optional<int> colourEntry, const Em61Record& record, Tick tick,
+                             Em61Readout& readout) {
+    if (colourEntry && links_.swath && links_.swath->collecting()) links_.swath->colourBufferAppend(*colourEntry);
+
+    if (links_.dataFile) {
+        const std::string_view bytes(reinterpret_cast<const char*>(record.data()), record.size());
+        readout.recordWritten = writeLoggedReading(context_, *links_.dataFile, bytes, tick);
     }
 
     auto& counters = context_.acquisition;

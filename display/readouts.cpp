@@ -226,16 +226,19 @@ void placeInformation(ReadoutLayout& r, const ReadoutInput& in, const Rect& regi
         put(INFO_COORD2, labels[1], value, !wide);
     }
     r.information = flow.used();
-    if (in.instrument == InstrumentType::Em61Lx2 && in.instrumentEnabled) {
+    if (isEm61(in.instrument) && in.instrumentEnabled) {
+        const bool mk2 = in.instrument == InstrumentType::Em61Mk2;
+        // The EM61-MK2's gate mode, in the block itself.
+        if (mk2) put(INFO_MODE, "Mode: ", "D", true);
         const Rect own = instrumentStatusRegion(in.layout);
         FieldFlow status({own}, in.layout.lineHeight, width);
         FieldFlow& into = own.height > 0 ? status : flow;
         // The narrow labels where the status has a narrow place of its own.
-        const bool longLabels = wide && own.height == 0;
-        r.fields[INFO_BATTERY] = into.place(longLabels ? "Battery: " : "B:", " 12.9 V", false, !longLabels);
+        const bool longLabels = (wide || mk2) && own.height == 0;
+        r.fields[INFO_BATTERY] = into.place(longLabels ? "Battery: " : "B:", " 12.9 V", false, !longLabels && !mk2);
         r.fields[INFO_CURRENT] = into.place(longLabels ? "Current: " : "T:", " 12.9 A", false, own.height > 0);
         r.used[INFO_BATTERY] = r.used[INFO_CURRENT] = true;
-        if (own.height == 0) r.information = flow.used();
+        r.information = flow.used();
         r.informationFits = flow.fits() && status.fits();
         return;
     }

@@ -96,6 +96,8 @@ inline constexpr std::u16string_view PAUSED_MAP_FULL_EVENT = u"PAUSED BMP";
 inline constexpr std::u16string_view CONNECTION_BREAK_EVENT = u"1CONN BRK 1";  // "%1dCONN BRK %1d" of 1
 inline constexpr std::string_view WAITING_FOR_FIX_TEXT = "Waiting for the first valid GPS position";
 inline constexpr std::array<std::string_view, 3> LOST_CONNECTION_NOTICE{"Lost", "Connection,", "trying"};
+inline constexpr std::string_view CONNECTION_ISSUE_TITLE = "Connection Issue";
+inline constexpr std::string_view CONNECTION_ISSUE_TEXT = "Instrument OFF or Disconnected, or wrong COM port selected";
 
 // Labels of the four state buttons in a state (empty while logging, when the
 // pause button stands alone).
@@ -284,7 +286,13 @@ private:
     void resetLineCounters();
     void saveSettingsNow();
     void stopAcquisition();
-    void watchEm61Lx2Link();
+    // The EM61 watchdog: polls the polled EM61-MK2, watches the others' silence.
+    void watchEm61();
+    void watchEm61Link();
+    // The polled EM61-MK2 (it answered "OK").
+    bool polledInstrument() const;
+    // Timer 1 at `periodMs` for a while, keeping the period of the start of logging.
+    void runTimerAt(uint32_t periodMs);
     LineStartValues lineStartValues() const;
     HeaderValues headerValues() const;
 

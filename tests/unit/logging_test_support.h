@@ -34,9 +34,10 @@ public:
         decimation = everyNth;
         calls.push_back("decimation " + std::to_string(everyNth));
     }
+    void pollInstrument() override { calls.push_back("poll"); }
     bool startWheelTriggering() override {
         calls.push_back("wheelOn");
-        return true;
+        return wheelAnswers;
     }
     void stopWheelTriggering() override { calls.push_back("wheelOff"); }
     void suspendInstrumentReader() override { calls.push_back("suspendInstrument"); }
@@ -50,6 +51,7 @@ public:
     }
     std::vector<std::string> calls;
     uint32_t decimation = 0;
+    bool wheelAnswers = true;
 };
 
 // Accepts the proposed name in the proposed folder, or a fixed path.

@@ -203,7 +203,8 @@ TEST(Readouts, LandscapeWithoutMapFitsEveryLine) {
                     const ReadoutLayout r = layoutReadouts(in, fixedWidth);
                     const std::string where = describe(s, type, sensors, gps);
                     EXPECT_TRUE(r.informationFits) << where;
-                    EXPECT_EQ(r.used[INFO_BATTERY], type == InstrumentType::Em61Lx2) << where;
+                    EXPECT_EQ(r.used[INFO_BATTERY], isEm61(type)) << where;
+                    EXPECT_EQ(r.used[INFO_MODE], type == InstrumentType::Em61Mk2) << where;
                     std::vector<Rect> texts;
                     for (const InfoField& f : r.fields) {
                         if (f.labelRect.height == 0) continue;

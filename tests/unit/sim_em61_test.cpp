@@ -157,7 +157,7 @@ TEST_F(Em61Fixture, ProgramDecoderRecoversModelValuesForOneAndTwoSensors) {
                 if (framer.push(static_cast<uint8_t>(b)) != Em61Framer::Outcome::Frame) continue;
                 const SimTime due = nthTick(fromSeconds(EM61_FRAME_PERIOD_S), index++, EM61_FRAME_PERIOD_S);
                 Em61Record record = em61RecordFromFrame(framer.frame());
-                const Lx2Decoded d = decodeLx2(sensors, record, state, {});
+                const Em61Decoded d = decodeLx2(sensors, record, state, {});
                 if (index <= CURRENT_WINDOW) continue;  // ring filling
                 EXPECT_EQ(d.letter, 'T');
                 // Currents jitter by a count; the ring's mean normalises them.
