@@ -9,6 +9,8 @@
 #include <string>
 
 #include "acquisition/em61_mk2_decode.h"
+#include "acquisition/em61_mk2_reader.h"
+#include "config/survey_config.h"
 #include "em61_test_frames.h"
 
 namespace velox::test {
@@ -223,6 +225,18 @@ TEST(Mk2ManualTake, OnlyTheFirstFrameOfEachMarkerBurstInManualMode) {
     int outside = 0;
     for (const char letter : letters) outside += (take = nextManualTake(take, mk2LetterMeaning(letter).marker, false));
     EXPECT_EQ(outside, static_cast<int>(letters.size())) << "outside Manual mode every frame is taken";
+}
+
+// Frames between two ticks of the polled and wheel readers.
+TEST(Mk2Readers, AudioTickIntervalFollowsTheReadingRate) {
+    const struct {
+        double period;
+        int mode;
+        int every;
+    } cases[] = {{0.5, SURVEY_AUTO, 1},  {0.26, SURVEY_AUTO, 1}, {0.25, SURVEY_AUTO, 2}, {0.2, SURVEY_AUTO, 2},
+                 {0.1, SURVEY_AUTO, 3},  {0.08, SURVEY_AUTO, 3}, {0.07, SURVEY_AUTO, 6}, {0.05, SURVEY_AUTO, 6}, {0.05, SURVEY_WHEEL, 1},
+                 {0.5, SURVEY_MANUAL, 6}, {0.0, SURVEY_AUTO, 1}};
+    for (const auto& c : cases) EXPECT_EQ(audioTickInterval(c.period, c.mode), c.every) << c.period << " " << c.mode;
 }
 
 }  // namespace
