@@ -71,6 +71,9 @@ private:
 // and tells the reader that a reading was taken, so that it writes the first
 // sentences received after it.
 void writeHeldGpsSentences(GpsReaderState& state, DataFile& dataFile);
+// The same in two steps, for a handler that writes its reading in between:
+// the held sentences, then (set by the caller) `manualReadingTaken`.
+void writeHeldGpsGroups(GpsReaderState& state, DataFile& dataFile);
 
 // Read-out fields a connection break paints red, by `coordinatesDisplay`.
 uint32_t linkBreakRedFields(int coordinatesDisplay);

@@ -8,8 +8,11 @@ namespace velox {
 
 bool writeLoggedReading(SurveyContext& context, DataFile& file, std::string_view readingBytes, Tick tick) {
     if (!file.isAtOrAfterLoggingStart(tick)) return false;
-    if (context.derived.workingSurveyMode == SURVEY_MANUAL) writeHeldGpsSentences(context.gpsReader, file);
+    const bool manual = context.derived.workingSurveyMode == SURVEY_MANUAL;
+    if (manual) writeHeldGpsGroups(context.gpsReader, file);
     file.writeReading(readingBytes, tick);
+    // Only now may the reader write the first position after the reading.
+    if (manual) context.gpsReader.manualReadingTaken = true;
     return true;
 }
 

@@ -175,14 +175,15 @@ Rect informationRegion(const LoggingLayout& l) {
     return {l.profileArea.x, top, l.barArea.x - 20 - l.profileArea.x, l.buttonArea.y - 4 - top};
 }
 
-// Portrait: the lines above the numbers pane.
+// Portrait: the lines above the numbers pane. Landscape: the lines between
+// the bar area's lower scale limit and the numbers pane, where the layout
+// leaves them (the EM61-MK2's).
 Rect instrumentStatusRegion(const LoggingLayout& l) {
     const Rect& n = l.numbers;
-    if (l.portrait) {
-        const int top = l.barArea.y;
-        return {n.x, top, n.width, n.y - 2 - top};
-    }
-    return {};
+    const int top = l.portrait ? l.barArea.y : l.barArea.bottom() + 1 + l.lineHeight;
+    const int height = n.y - 2 - top;
+    if (height < l.lineHeight) return {};
+    return {n.x, top, n.width, height};
 }
 
 std::vector<std::string> informationWidestLines() {
@@ -226,19 +227,27 @@ void placeInformation(ReadoutLayout& r, const ReadoutInput& in, const Rect& regi
         put(INFO_COORD2, labels[1], value, !wide);
     }
     r.information = flow.used();
-    if (isEm61(in.instrument) && in.instrumentEnabled) {
-        const bool mk2 = in.instrument == InstrumentType::Em61Mk2;
-        // The EM61-MK2's gate mode, in the block itself.
-        if (mk2) put(INFO_MODE, "Mode: ", "D", true);
-        const Rect own = instrumentStatusRegion(in.layout);
-        FieldFlow status({own}, in.layout.lineHeight, width);
+    const Rect own = instrumentStatusRegion(in.layout);
+    FieldFlow status({own}, in.layout.lineHeight, width);
+    if (in.instrument == InstrumentType::Em61Mk2 && in.instrumentEnabled) {
+        // The gate mode and the battery in their place by the numbers pane, the current in the block.
+        FieldFlow& into = own.height > 0 ? status : flow;
+        r.fields[INFO_MODE] = into.place("Mode: ", "D", false, true);
+        r.fields[INFO_BATTERY] = into.place("Battery: ", "12.9 V", false, own.height > 0);
+        r.fields[INFO_CURRENT] = flow.place("Current: ", "12.9 A", false, own.height > 0);
+        r.used[INFO_MODE] = r.used[INFO_BATTERY] = r.used[INFO_CURRENT] = true;
+        r.information = flow.used();
+        r.informationFits = flow.fits() && status.fits();
+        return;
+    }
+    if (in.instrument == InstrumentType::Em61Lx2 && in.instrumentEnabled) {
         FieldFlow& into = own.height > 0 ? status : flow;
         // The narrow labels where the status has a narrow place of its own.
-        const bool longLabels = (wide || mk2) && own.height == 0;
-        r.fields[INFO_BATTERY] = into.place(longLabels ? "Battery: " : "B:", " 12.9 V", false, !longLabels && !mk2);
+        const bool longLabels = wide && own.height == 0;
+        r.fields[INFO_BATTERY] = into.place(longLabels ? "Battery: " : "B:", " 12.9 V", false, !longLabels);
         r.fields[INFO_CURRENT] = into.place(longLabels ? "Current: " : "T:", " 12.9 A", false, own.height > 0);
         r.used[INFO_BATTERY] = r.used[INFO_CURRENT] = true;
-        r.information = flow.used();
+        if (own.height == 0) r.information = flow.used();
         r.informationFits = flow.fits() && status.fits();
         return;
     }
