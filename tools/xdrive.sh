@@ -102,6 +102,7 @@ start_velox_program() {
     title=$("$1/$2" --version | cut -d' ' -f1)
     case $2 in
         velox61mk2) data_extension=T61 ;;
+        orv61mk2) data_extension=P61 ;;
         *) data_extension=RX2 ;;
     esac
     "$1/$2" >"$work/program.log" 2>&1 &
