@@ -58,10 +58,21 @@ Em61Record Em61Handler::takeFrame(Tick& tick) {
     return record;
 }
 
+template <typename Outcome>
+Em61Readout Em61Handler::readoutOf(const Outcome& outcome, int sensorCount, const Em61Record& record, Tick tick) {
+    Em61Readout readout;
+    readout.sensorCount = sensorCount;
+    if (context_.em61.lostNoticeCleared.exchange(false)) readout.notice = NoticeChange::Clear;
+    std::visit([&](const auto& result) { onOutcome(result, record, tick, readout); }, outcome);
+    return readout;
+}
+
 Em61Readout Em61Handler::onLx2Reading(int message) {
     Tick tick = 0;
     Em61Record record = takeFrame(tick);
-    return handleFrame(message == WM_LX2_READING_1 ? 1 : 2, record, tick);
+    const int sensorCount = message == WM_LX2_READING_1 ? 1 : 2;
+    const Lx2FrameOutcome outcome = handleLx2Frame(record, readingInputs(sensorCount), state_);
+    return readoutOf(outcome, sensorCount, record, tick);
 }
 
 Mk2ReadingInputs Em61Handler::mk2ReadingInputs() const {
@@ -76,18 +87,8 @@ Mk2ReadingInputs Em61Handler::mk2ReadingInputs() const {
 Em61Readout Em61Handler::onMk2Reading() {
     Tick tick = 0;
     Em61Record record = takeFrame(tick);
-    Em61Readout readout;
-    if (context_.em61.lostNoticeCleared.exchange(false)) readout.notice = NoticeChange::Clear;
-
     const Mk2FrameOutcome outcome = handleMk2Frame(record, mk2ReadingInputs(), state_);
-    if (const auto* progress = std::get_if<Em61NormaliseProgress>(&outcome)) {
-        onNormalising(*progress, readout);
-    } else if (const auto* reading = std::get_if<Mk2Reading>(&outcome)) {
-        onNormalReading(*reading, record, tick, readout);
-    } else if (const auto* frame = std::get_if<Em61CalibrationFrame>(&outcome)) {
-        if (links_.calibration) links_.calibration->onCalibrationFrame(*frame);
-    }
-    return readout;
+    return readoutOf(outcome, 1, record, tick);
 }
 
 Lx2ReadingInputs Em61Handler::readingInputs(int sensorCount) const {
@@ -102,23 +103,11 @@ Lx2ReadingInputs Em61Handler::readingInputs(int sensorCount) const {
     return inputs;
 }
 
-Em61Readout Em61Handler::handleFrame(int sensorCount, Em61Record& record, Tick tick) {
-    Em61Readout readout;
-    readout.sensorCount = sensorCount;
-    if (context_.em61.lostNoticeCleared.exchange(false)) readout.notice = NoticeChange::Clear;
-
-    const Lx2FrameOutcome outcome = handleLx2Frame(record, readingInputs(sensorCount), state_);
-    if (const auto* progress = std::get_if<Em61NormaliseProgress>(&outcome)) {
-        onNormalising(*progress, readout);
-    } else if (const auto* reading = std::get_if<Lx2Reading>(&outcome)) {
-        onNormalReading(*reading, record, tick, readout);
-    } else if (const auto* frame = std::get_if<Em61CalibrationFrame>(&outcome)) {
-        if (links_.calibration) links_.calibration->onCalibrationFrame(*frame);
-    }
-    return readout;
+void Em61Handler::onOutcome(const Em61CalibrationFrame& frame, const Em61Record&, Tick, Em61Readout&) {
+    if (links_.calibration) links_.calibration->onCalibrationFrame(frame);
 }
 
-void Em61Handler::onNormalising(const Em61NormaliseProgress& progress, Em61Readout& readout) {
+void Em61Handler::onOutcome(const Em61NormaliseProgress& progress, const Em61Record&, Tick, Em61Readout& readout) {
     if (!progress.done) {
         readout.notice = NoticeChange::Show;
         readout.noticeLines = {std::string(NORMALISATION_NOTICE_TITLE), normalisationNoticeText(progress.percent)};
@@ -130,7 +119,7 @@ void Em61Handler::onNormalising(const Em61NormaliseProgress& progress, Em61Reado
     context_.em61.instrumentReady = true;
 }
 
-void Em61Handler::onNormalReading(Lx2Reading reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
+void Em61Handler::onOutcome(const Lx2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
     if (context_.logging.loggingState == LoggingState::Logging) {
         std::optional<int> entry;
         if (links_.swath) entry = colourEntryOf(reading, readout.sensorCount, config_.colourMapView, *links_.swath);
@@ -147,10 +136,10 @@ void Em61Handler::onNormalReading(Lx2Reading reading, const Em61Record& record, 
     readout.channelCount = 3 * readout.sensorCount;
 
     playAlarm(reading.sounds);
-    readout.reading = std::move(reading);
+    readout.reading = reading;
 }
 
-void Em61Handler::onNormalReading(Mk2Reading reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
+void Em61Handler::onOutcome(const Mk2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
     if (context_.logging.loggingState == LoggingState::Logging && reading.taken) {
         std::optional<int> entry;
         if (links_.swath) entry = colourEntryOf(reading, config_.colourMapView, *links_.swath);
@@ -165,7 +154,7 @@ void Em61Handler::onNormalReading(Mk2Reading reading, const Em61Record& record, 
     for (size_t channel = 0; channel < reading.channels.size(); ++channel)
         readout.channelTexts[channel] = formatText("%10.1f", reading.channels[channel]);
     readout.channelCount = static_cast<int>(reading.channels.size());
-    readout.mk2Reading = std::move(reading);
+    readout.mk2Reading = reading;
 }
 
 void Em61Handler::logReading(std::optional<int> colourEntry, const Em61Record& record, Tick tick,

@@ -123,10 +123,14 @@ public:
 private:
     // The frame in `frameBuffer` and its tick; clears the buffer's first byte.
     Em61Record takeFrame(Tick& tick);
-    Em61Readout handleFrame(int sensorCount, Em61Record& record, Tick tick);
-    void onNormalising(const Em61NormaliseProgress& progress, Em61Readout& readout);
-    void onNormalReading(Lx2Reading reading, const Em61Record& record, Tick tick, Em61Readout& readout);
-    void onNormalReading(Mk2Reading reading, const Em61Record& record, Tick tick, Em61Readout& readout);
+    // What the frame's outcome in its phase (one of the phases' results) shows.
+    template <typename Outcome>
+    Em61Readout readoutOf(const Outcome& outcome, int sensorCount, const Em61Record& record, Tick tick);
+    void onOutcome(std::monostate, const Em61Record&, Tick, Em61Readout&) {}
+    void onOutcome(const Em61NormaliseProgress& progress, const Em61Record&, Tick, Em61Readout& readout);
+    void onOutcome(const Em61CalibrationFrame& frame, const Em61Record&, Tick, Em61Readout&);
+    void onOutcome(const Lx2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout);
+    void onOutcome(const Mk2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout);
     // Colour entry, reading record, counters and logging time of a reading taken while logging.
     void logReading(std::optional<int> colourEntry, const Em61Record& record, Tick tick, Em61Readout& readout);
     void playAlarm(const AlarmSounds& sounds);
