@@ -1,7 +1,6 @@
 #include "acquisition/em61_handler.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 
 #include "acquisition/reading_records.h"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/start_logging.h"
 #include "app/start_wnd.h"
 #include "app/survey_procedures.h"
 #include "app/survey_display.h"
@@ -118,7 +119,9 @@ int runProgram(const Variant& variant, int argc, char** argv) {
     SurveyDisplay display(variant, config, context, *window.logWindow(), sounds);
     SurveyReaders readers(variant, config, context, *window.logWindow(), display, sounds);
     SurveyProcedures procedures(variant, config, context, *window.logWindow(), display, readers, sounds);
+    LoggingStartSequence loggingStart(variant, config, context, readers);
     window.logWindow()->setAcquisition(readers);
+    window.logWindow()->setLoggingStarter(loggingStart);
     window.show();
     window.activateWindow();
     if (!options.screenshot.empty()) {

@@ -162,4 +162,9 @@ bool startLogging(LoggingStart& s) {
     return true;
 }
 
+bool LoggingStartSequence::startLogging(LoggingControl& control, OperatorMessages& messages) {
+    LoggingStart start{variant_, config_, context_, messages, acquisition_, control};
+    return velox::startLogging(start);
+}
+
 }  // namespace velox

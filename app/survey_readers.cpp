@@ -134,6 +134,10 @@ void SurveyReaders::resumeInstrumentReader() {
     em61Reader_->resume();
 }
 
+void SurveyReaders::setAudioTicks(bool on) {
+    if (em61Reader_) em61Reader_->setAudioTicks(on);
+}
+
 void SurveyReaders::stopReaders() {
     // All are told first, so that none waits on another's release.
     if (em61Reader_) em61Reader_->stop();

@@ -39,6 +39,7 @@ public:
     void stopWheelTriggering() override;
     void suspendInstrumentReader() override;
     void resumeInstrumentReader() override;
+    void setAudioTicks(bool on) override;
     void stopReaders() override;
 
     // The instrument's procedures take the frames of their phases from the

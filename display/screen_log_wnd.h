@@ -26,6 +26,7 @@
 #include "display/palette.h"
 #include "display/readouts.h"
 #include "logging/logging_control.h"
+#include "logging/logging_starter.h"
 #include "platform/handover.h"
 #include "platform/qt/file_picker.h"
 #include "platform/sound_player.h"
@@ -55,8 +56,10 @@ public:
                  SurveyContext& context);
     ~ScreenLogWnd() override;
 
-    // The readers and the sounds; set before the first start of logging.
+    // The readers, the program's start of logging and the sounds; set before
+    // the first start of logging.
     void setAcquisition(AcquisitionControl& acquisition) { acquisition_ = &acquisition; }
+    void setLoggingStarter(LoggingStarter& starter) { starter_ = &starter; }
     void setSoundPlayer(SoundPlayer& sounds) { sounds_ = &sounds; }
     // Replaces the save-file dialog (tests script it).
     void setFilePicker(DataFilePicker& picker) { picker_ = &picker; }
@@ -113,6 +116,8 @@ public:
     const std::string& informationValue(InfoSlot slot) const { return infoValues_[slot]; }
     bool batteryWarningShown() const { return batteryRed_; }
     bool dilutionWarningShown() const { return dilutionRed_; }
+    // Colours 0x00BBGGRR of GPS lamps A and B as the last fix left them.
+    const std::array<Colour, 2>& gpsLamps() const { return lamps_; }
     const std::array<BoxFill, 3>& alarmFills() const { return alarmFills_; }
     // The colour-channel caption as painted now.
     std::string channelCaptionText() const;
@@ -156,6 +161,9 @@ private:
     void paintFrame(QPainter& painter);
     void paintCaptions(QPainter& painter);
     void paintInformation(QPainter& painter);
+    void paintLamps(QPainter& painter, const Rect& field, uint32_t red);
+    // What the two coordinate fields show for the settings in force.
+    CoordinateDisplay coordinateDisplay() const;
     void paintScaleLimits(QPainter& painter);
     void drawPauseHint(bool show);
     void dispatchWorkerMessage(int message);
@@ -169,6 +177,7 @@ private:
     DataFilePicker* picker_;
     SoundPlayer* sounds_;
     AcquisitionControl* acquisition_ = nullptr;
+    LoggingStarter* starter_ = nullptr;
     LoggingDisplay* display_ = nullptr;
     std::unique_ptr<LoggingControl> control_;
 
@@ -204,6 +213,7 @@ private:
     LoggingLayout layout_;
     ReadoutLayout readouts_;
     bool laidOutWithMap_ = false;
+    CoordinateDisplay laidOutCoordinates_ = CoordinateDisplay::Geodetic;
     std::function<void()> layoutListener_;
 
     std::array<std::string, INFO_SLOT_COUNT> infoValues_{};
@@ -211,7 +221,7 @@ private:
     std::string speedText_;
     bool batteryRed_ = false;
     bool dilutionRed_ = false;
-    AlarmIndicatorGeometry alarmGeometry_;
+    std::array<Colour, 2> lamps_{LAMP_WHITE, LAMP_WHITE};
     std::array<BoxFill, 3> alarmFills_{BoxFill::Leave, BoxFill::Leave, BoxFill::Leave};
 };
 

@@ -47,6 +47,9 @@ public:
     // Empties the instrument port's buffers and lets the reader go on; the
     // watchdog counts its silence from now.
     virtual void resumeInstrumentReader() = 0;
+    // "Audio Tiks During Data Collection" changed: the running reader ticks
+    // by the new setting from its next frame.
+    virtual void setAudioTicks(bool on) = 0;
 
     // Stops every reader that runs and returns once their threads have
     // ended. Safe when none runs and when called twice. The ports are closed

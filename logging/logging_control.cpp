@@ -173,12 +173,16 @@ void LoggingControl::enterMonitoring() {
     const bool waitForData =
         instrumentEnabled() && (isEm61(variant_.instrumentType) || gpsEnabled());
     stateButtonsEnabled_ = !waitForData;
+    channelSelectorsEnabled_ = !instrumentEnabled();
     mapViewActive_ = gpsEnabled();
     defaultButton_ = 0;
 }
 
 void LoggingControl::enableStateButtons() {
     stateButtonsEnabled_ = true;
+    // Also when the instrument became ready only after the first fix: the
+    // selectors would otherwise stay disabled for the whole run.
+    channelSelectorsEnabled_ = true;
     links_.host.refresh();
 }
 
@@ -278,7 +282,9 @@ void LoggingControl::mapButton(int id) {
 }
 
 void LoggingControl::selectColourChannel(int view) {
-    if (!mapVisible() || procedureRunning_ || config_.colourMapView <= 0 || config_.colourMapView == view) return;
+    if (!channelSelectorsEnabled_ || procedureRunning_ || !mapVisible() || config_.colourMapView <= 0 ||
+        config_.colourMapView == view)
+        return;
     config_.colourMapView = view;
     saveSettingsNow();
     if (display_) display_->colourChannelChanged();
@@ -360,8 +366,12 @@ void LoggingControl::menuCommand(int id) {
         case MENU_SCALE_READINGS:
         case MENU_SCALE_SPEED_BAR:
         case MENU_MAP_SIZE:
-        case MENU_ALARM_SETTINGS:
-        case MENU_AUDIO_OPTIONS: displayCommand(id); break;
+        case MENU_ALARM_SETTINGS: displayCommand(id); break;
+        case MENU_AUDIO_OPTIONS:
+            displayCommand(id);
+            // The reader ticks by the setting it started with: it takes the new one at once.
+            links_.acquisition.setAudioTicks(config_.audioTicks != 0);
+            break;
         default:
             // The map display, mask, profile and background commands open
             // dialogs of their own.
@@ -415,7 +425,9 @@ void LoggingControl::file() {
     } else if (result == DATA_FILE_CREATED && dataFile_.isOpen()) {
         mapButtons_ = variant_.productLine == ProductLine::Velox ? kAllMapButtons & ~kReviewButtons : kPanButtons;
         if (!instrumentEnabled()) {
+            // Without an instrument the positions are the antenna's own: no offset in X or Y.
             context_.derived.workingGpsOffsetY = 0.0;
+            computeSwathExtents(variant_, config_, context_, 0.0);
             config_.colourMapView = 0;
         }
         enterStandBy();
@@ -630,6 +642,7 @@ void LoggingControl::exitLogging() {
         logging.lastLoggingTotalMs = 0;
     }
     context_.derived.workingGpsOffsetY = config_.gpsOffsetY;
+    computeSwathExtents(variant_, config_, context_);
     logging.softMarkerActive = false;
     logging.instrumentLinkBroken = false;
     logging.lostShown = false;

@@ -237,6 +237,8 @@ public:
     std::array<std::string, kStateButtonCount> stateButtons() const;
     bool pauseButtonShown() const { return state() == LoggingState::Logging; }
     bool stateButtonEnabled(int index) const;
+    // The channel selectors (480-483) wait for the first data like the state buttons.
+    bool channelSelectorsEnabled() const { return channelSelectorsEnabled_; }
     int defaultButton() const { return defaultButton_; }  // 0-3; the pause button while logging
     // One bit per map button 470-478.
     uint32_t mapButtonsEnabled() const { return mapButtons_; }
@@ -305,6 +307,7 @@ private:
     uint32_t timerPeriodMs_ = 0;
     uint32_t runTimerPeriodMs_ = 0;  // the period the start of logging chose; back after wheel logging
     bool stateButtonsEnabled_ = true;
+    bool channelSelectorsEnabled_ = true;
     int defaultButton_ = 0;
     uint32_t mapButtons_ = 0;
     bool mapViewActive_ = false;

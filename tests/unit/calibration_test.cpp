@@ -291,7 +291,7 @@ public:
 
     const Variant variant{InstrumentType::Em61Lx2, ProductLine::Velox, {}};
     TempDataRoot root;
-    FixedClock clock;
+    ManualClock clock;
     SurveyConfig config;
     SurveyContext context;
     RecordingSounds sounds;

@@ -91,7 +91,7 @@ protected:
     }
 
     TempDataRoot root;
-    FixedClock clock;
+    ManualClock clock;
     SurveyConfig config;
     SurveyContext context;
     RecordingSounds sounds;

@@ -28,10 +28,10 @@ namespace velox {
 namespace {
 
 using test::AcceptingPicker;
-using test::AnsweringMessages;
+using test::RecordingMessages;
 using test::ScriptedHost;
 using test::FakeAcquisition;
-using test::FixedClock;
+using test::ManualClock;
 using test::RecordingSounds;
 
 const Variant kLx2{InstrumentType::Em61Lx2, ProductLine::Velox, {}};
@@ -72,11 +72,11 @@ struct Screen {
     }
 
     test::TempDataRoot data;
-    FixedClock clock{1'000'000};
+    ManualClock clock{1'000'000};
     Variant variant;
     SurveyConfig config;
     SurveyContext context;
-    AnsweringMessages messages;
+    RecordingMessages messages;
     AcceptingPicker picker;
     RecordingSounds sounds;
     FakeAcquisition acquisition;
@@ -126,6 +126,22 @@ TEST(LoggingButtons, FirstDataEnablesAllButExit) {
     Screen gpsOnly(kLx2, noInstrument);
     gpsOnly.control->enterMonitoring();
     EXPECT_TRUE(gpsOnly.control->stateButtonEnabled(0));
+}
+
+// The channel selectors wait for the first data with the state buttons: a
+// click before it changes nothing.
+TEST(LoggingButtons, ChannelSelectorsWaitForTheFirstData) {
+    SurveyConfig settings;
+    settings.colourMapView = 1;
+    Screen s(kLx2, settings);
+    s.control->enterMonitoring();
+    EXPECT_FALSE(s.control->channelSelectorsEnabled());
+    s.control->buttonCommand(BTN_CHANNEL_FIRST + 1);
+    EXPECT_EQ(s.config.colourMapView, 1);
+    s.control->enableStateButtons();
+    EXPECT_TRUE(s.control->channelSelectorsEnabled());
+    s.control->buttonCommand(BTN_CHANNEL_FIRST + 1);
+    EXPECT_EQ(s.config.colourMapView, 2);
 }
 
 TEST(LoggingStates, FileGoPauseExitWriteTheSurveyInOrder) {
@@ -178,8 +194,8 @@ TEST(LoggingStates, ExitFromStandByAsksFirst) {
     s.toStandBy();
     s.messages.answers["Confirm Exit"] = 0;
     s.control->buttonCommand(BTN_STATE_EXIT);
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].text, "Exit Logging?");
+    ASSERT_EQ(s.messages.shown().size(), 1u);
+    EXPECT_EQ(s.messages.shown()[0].text, "Exit Logging?");
     EXPECT_EQ(s.state(), LoggingState::StandBy);
     EXPECT_TRUE(s.control->fileOpen());
     EXPECT_FALSE(s.acquisition.called("stopReaders"));
@@ -197,10 +213,43 @@ TEST(LoggingStates, ExitFromMonitoringAsksNothing) {
     s.context.derived.workingGpsOffsetY = 9.0;
     s.config.gpsOffsetY = 1.5;
     s.control->keyDown('X');
-    EXPECT_TRUE(s.messages.shown.empty());
+    EXPECT_TRUE(s.messages.shown().empty());
     EXPECT_EQ(s.state(), LoggingState::Closed);
     EXPECT_EQ(s.context.screen.screenState.load(), 0);
     EXPECT_EQ(s.context.derived.workingGpsOffsetY, 1.5);
+}
+
+// A GPS-only file has no instrument to offset from: both offsets in force
+// become zero for the run (the stored settings keep theirs), and leaving
+// the logging screen puts the stored offsets back in force.
+TEST(LoggingStates, FileWithTheInstrumentDisabledZeroesBothOffsets) {
+    SurveyConfig settings;
+    settings.instrumentEnabled = 0;
+    settings.gpsOffsetX = 0.5;
+    settings.gpsOffsetY = 1.5;
+    settings.colourMapView = 1;
+    Screen s(kLx2, settings);
+    const double halfSwath = (s.context.derived.swathToLeftEdge + s.context.derived.swathToRightEdge) / 2;
+    ASSERT_NE(s.context.derived.swathToLeftEdge, s.context.derived.swathToRightEdge);
+    s.toStandBy();
+    EXPECT_EQ(s.context.derived.workingGpsOffsetY, 0.0);
+    EXPECT_DOUBLE_EQ(s.context.derived.swathToLeftEdge, halfSwath);
+    EXPECT_DOUBLE_EQ(s.context.derived.swathToRightEdge, halfSwath);
+    EXPECT_EQ(s.config.colourMapView, 0);
+    EXPECT_EQ(s.config.gpsOffsetX, 0.5);
+    EXPECT_EQ(s.config.gpsOffsetY, 1.5);
+
+    s.control->exitLogging();
+    EXPECT_EQ(s.context.derived.workingGpsOffsetY, 1.5);
+    EXPECT_DOUBLE_EQ(s.context.derived.swathToLeftEdge - s.context.derived.swathToRightEdge, 2 * 0.5);
+
+    // With the instrument the offsets stay in force.
+    SurveyConfig withInstrument = settings;
+    withInstrument.instrumentEnabled = 1;
+    Screen lx2(kLx2, withInstrument);
+    lx2.toStandBy();
+    EXPECT_EQ(lx2.context.derived.workingGpsOffsetY, 1.5);
+    EXPECT_DOUBLE_EQ(lx2.context.derived.swathToLeftEdge - lx2.context.derived.swathToRightEdge, 2 * 0.5);
 }
 
 TEST(LoggingStates, ContinuingAnExistingFileIsRefusedForNow) {
@@ -210,8 +259,8 @@ TEST(LoggingStates, ContinuingAnExistingFileIsRefusedForNow) {
     s.control->file();
     EXPECT_EQ(s.state(), LoggingState::Monitoring);
     EXPECT_FALSE(s.control->fileOpen());
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].text, std::string(CONTINUE_REFUSED_TEXT));
+    ASSERT_EQ(s.messages.shown().size(), 1u);
+    EXPECT_EQ(s.messages.shown()[0].text, std::string(CONTINUE_REFUSED_TEXT));
     EXPECT_EQ(test::readFile(*s.picker.chosen), "VLXLX2  W108GPS...");
 }
 
@@ -221,9 +270,9 @@ TEST(LoggingStates, MapFullRefusesGoAndPauseWarnsOnce) {
     s.control->setMapFullState(2);
     s.control->go();
     EXPECT_EQ(s.state(), LoggingState::StandBy);
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].title, "WARNING");
-    EXPECT_EQ(s.messages.shown[0].text, "Cannot start logging.\r\nPlease increase the map size\r\nby 20-25%.");
+    ASSERT_EQ(s.messages.shown().size(), 1u);
+    EXPECT_EQ(s.messages.shown()[0].title, "WARNING");
+    EXPECT_EQ(s.messages.shown()[0].text, "Cannot start logging.\r\nPlease increase the map size\r\nby 20-25%.");
     EXPECT_EQ(s.sounds.taken(), std::vector<std::string>{"SOUND_RING"});
 
     s.control->setMapFullState(0);
@@ -231,7 +280,8 @@ TEST(LoggingStates, MapFullRefusesGoAndPauseWarnsOnce) {
     s.control->setMapFullState(1);  // the map filled up while logging
     s.control->pause();
     EXPECT_EQ(s.control->mapFullState(), 2);
-    EXPECT_EQ(s.messages.shown.back().text, "Please select Map Size option\r\nand increase the map size\r\nby 20-25%.");
+    EXPECT_EQ(s.messages.shown().back().text,
+              "Please select Map Size option\r\nand increase the map size\r\nby 20-25%.");
     EXPECT_EQ(s.sounds.taken().back(), "SOUND_RING_2S");
     EXPECT_EQ(s.events(), (std::vector<std::string>{"X$STARTED", "XPAUSED BMP"}));
 }
@@ -263,9 +313,9 @@ TEST(LoggingStates, UnansweredWheelSwitchStaysInStandByWithTheConnectionIssue) {
         s.acquisition.wheelAnswers = false;
         s.control->go();
         EXPECT_EQ(s.state(), LoggingState::StandBy);
-        ASSERT_EQ(s.messages.shown.size(), 1u);
-        EXPECT_EQ(s.messages.shown[0].title, "Connection Issue");
-        EXPECT_EQ(s.messages.shown[0].text, "Instrument OFF or Disconnected, or wrong COM port selected");
+        ASSERT_EQ(s.messages.shown().size(), 1u);
+        EXPECT_EQ(s.messages.shown()[0].title, "Connection Issue");
+        EXPECT_EQ(s.messages.shown()[0].text, "Instrument OFF or Disconnected, or wrong COM port selected");
         EXPECT_EQ(s.host.timerPeriod, 100u) << "the watchdog goes on";
         EXPECT_EQ(s.context.derived.activeSurveyMode, SURVEY_AUTO);
         EXPECT_EQ(s.control->mapButtonsEnabled(), mapButtons);
@@ -292,7 +342,7 @@ TEST(LoggingStates, PolledMk2IsPolledAtTheReadingPeriodWhileLogging) {
     s.control->pause();
     EXPECT_EQ(s.host.timerPeriod, 100u) << "back to the polls of Monitoring";
 
-    s.context.acquisition.lastDataTick = s.clock.tick;
+    s.context.acquisition.lastDataTick = s.clock.tick.load();
     s.context.em61.readerReady = true;
     s.control->onTimer();
     EXPECT_EQ(s.acquisition.calls.back(), "poll");
@@ -367,8 +417,8 @@ TEST(LoggingKeys, TabMovesTheDefaultAndEnterPressesIt) {
     EXPECT_EQ(s.control->defaultButton(), 1);
     s.messages.answers["Quick Line"] = 0;
     s.control->keyDown(KEY_ENTER);  // "&QLine"
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].title, "Quick Line");
+    ASSERT_EQ(s.messages.shown().size(), 1u);
+    EXPECT_EQ(s.messages.shown()[0].title, "Quick Line");
     for (int i = 0; i < 3; ++i) s.control->keyDown(KEY_TAB);
     EXPECT_EQ(s.control->defaultButton(), 0);
     s.control->keyDown(KEY_ENTER);  // "&Go"
@@ -380,7 +430,7 @@ TEST(LoggingKeys, StandByLettersDoNothingInMonitoring) {
     s.host.commentText = u"never";
     for (int key : {int('G'), int(KEY_F2), int('Q'), int('E'), int('N'), int('C')}) s.control->keyDown(key);
     EXPECT_EQ(s.state(), LoggingState::Monitoring);
-    EXPECT_TRUE(s.messages.shown.empty());
+    EXPECT_TRUE(s.messages.shown().empty());
     EXPECT_FALSE(s.host.lastProposal);
 }
 
@@ -426,11 +476,11 @@ TEST(LoggingMenu, UnavailableCommandsAreRefused) {
         const std::string label = "command " + std::to_string(command) + " instrument " +
                                   std::to_string(instrumentEnabled) + " gps " + std::to_string(gpsInput);
         if (refusal.empty()) {
-            EXPECT_TRUE(s.messages.shown.empty()) << label;
+            EXPECT_TRUE(s.messages.shown().empty()) << label;
         } else {
-            ASSERT_EQ(s.messages.shown.size(), 1u) << label;
-            EXPECT_EQ(s.messages.shown[0].title, "INFORMATION") << label;
-            EXPECT_EQ(s.messages.shown[0].text, refusal) << label;
+            ASSERT_EQ(s.messages.shown().size(), 1u) << label;
+            EXPECT_EQ(s.messages.shown()[0].title, "INFORMATION") << label;
+            EXPECT_EQ(s.messages.shown()[0].text, refusal) << label;
         }
     }
 }
@@ -538,6 +588,20 @@ TEST(LoggingDisplayCommands, ButtonsKeysAndMenusReachTheDisplay) {
     }
 }
 
+// The audio dialog may switch the reading ticks while the reader runs: the
+// reader is handed the setting as the dialog leaves it.
+TEST(LoggingDisplayCommands, AudioOptionsHandTheTicksToTheReader) {
+    Screen s;
+    test::RecordingDisplay display;
+    s.control->setDisplay(&display);
+    s.config.audioTicks = 0;  // as if the dialog had just switched them off
+    s.control->menuCommand(MENU_AUDIO_OPTIONS);
+    EXPECT_TRUE(s.acquisition.called("ticksOff"));
+    s.config.audioTicks = 1;
+    s.control->menuCommand(MENU_AUDIO_OPTIONS);
+    EXPECT_TRUE(s.acquisition.called("ticksOn"));
+}
+
 TEST(LoggingDisplayCommands, ArrowsPanWhileLoggingOnlyWhenTheyNeitherPauseNorMark) {
     SurveyConfig settings;
     settings.pauseKey = 1;  // Enter pauses
@@ -629,13 +693,13 @@ TEST(LoggingProcedures, WhileOneRunsOnlyExitWorksAndLeavingGivesItUp) {
     EXPECT_EQ(s.events(), std::vector<std::string>{}) << "no comment went in";
 
     // The watchdog goes on watching while the instrument still sends.
-    s.context.acquisition.lastDataTick = s.clock.tick;
+    s.context.acquisition.lastDataTick = s.clock.tick.load();
     s.clock.tick += 500;
     s.control->onTimer();
     EXPECT_TRUE(s.context.logging.instrumentLinkBroken);
 
     s.control->keyDown('X');
-    EXPECT_EQ(s.messages.shown.back().title, "Confirm Exit");
+    EXPECT_EQ(s.messages.shown().back().title, "Confirm Exit");
     EXPECT_EQ(s.state(), LoggingState::Closed);
     // The readers are stopped and the procedure given up.
     const auto stop = std::find(s.acquisition.calls.begin(), s.acquisition.calls.end(), "stopReaders");
@@ -687,8 +751,8 @@ TEST(LoggingLines, QuickLineTable) {
         s.context.derived.stationValue = c.lastStation;
         const double increment = s.context.derived.stationIncrement;
         s.control->quickLine();
-        ASSERT_EQ(s.messages.shown.size(), 1u);
-        EXPECT_EQ(s.messages.shown[0].text, "New Line: " + toUtf8(c.newLine));
+        ASSERT_EQ(s.messages.shown().size(), 1u);
+        EXPECT_EQ(s.messages.shown()[0].text, "New Line: " + toUtf8(c.newLine));
         EXPECT_EQ(s.config.surveyLine, c.newLine);
         EXPECT_EQ(s.config.lineDirection, c.newDirection);
         EXPECT_EQ(s.config.startStation, c.newStart);
@@ -799,7 +863,7 @@ class Lx2Watchdog : public ::testing::Test {
 protected:
     void SetUp() override {
         s.toStandBy();
-        s.context.acquisition.lastDataTick = s.clock.tick;
+        s.context.acquisition.lastDataTick = s.clock.tick.load();
     }
     void silence(uint32_t ms) { s.clock.tick += ms; }
     Screen s;
