@@ -200,6 +200,7 @@ void SurveyReaders::onGpsFix() {
         // operator restarts the program.
         if (gpsReader_) gpsReader_->suspend();
         if (em61Reader_) em61Reader_->suspend();
+        if (em61WheelReader_) em61WheelReader_->suspend();
         screen_.messages().show(std::string(FIX_LIMIT_TITLE), std::string(FIX_LIMIT_TEXT), MessageButtons::Ok);
         QCoreApplication::exit(0);
         return;
