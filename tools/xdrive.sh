@@ -152,6 +152,13 @@ begin_whole_program_test() {
     }
 }
 
+# Ends every process of the session (the caller's $pids) and waits for them.
+stop_session() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    pids=()
+}
+
 # From Stand By: Exit answered Yes, then Exit on the start screen; waits for
 # the program to end.
 leave_logging_and_program() {

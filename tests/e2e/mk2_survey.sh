@@ -25,12 +25,6 @@ targets="0.2,18,0.2,1500,0.5;-0.3,24,0.3,900,0.5;0.4,30,0.2,2400,0.4"
 surveyModeLine=45
 colourMapViewLine=13
 
-stop_session() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    pids=()
-}
-
 # A fresh screen of size $1 and settings with the survey mode $2, colouring channel 1.
 new_session() {
     stop_session
