@@ -47,14 +47,18 @@ std::optional<int> colourEntryOf(const Mk2Reading& reading, int colourMapView, c
 Em61Handler::Em61Handler(const SurveyConfig& config, SurveyContext& context, Links links)
     : config_(config), context_(context), links_(std::move(links)) {}
 
-Em61Record Em61Handler::takeFrame(Tick& tick) {
-    auto& buffer = context_.em61.frameBuffer;
-    Em61Record record{};
-    std::copy_n(buffer.begin(), record.size(), record.begin());
-    // The frame's own arrival: the reader stamps it just before handing it over.
-    tick = context_.acquisition.lastRecordTick;
-    buffer[0] = 0;
-    return record;
+std::optional<HandedFrame> Em61Handler::takeFrame() {
+    auto& frames = context_.em61.frameBuffer;
+    std::optional<HandedFrame> handed = frames.pop();
+    if (handed) countDroppedFrames(frames.takeDropped());
+    return handed;
+}
+
+// Frames the window did not take in time (it hung for an hour): while
+// logging they were readings of the survey.
+void Em61Handler::countDroppedFrames(uint64_t dropped) {
+    if (dropped > 0 && links_.dataFile && context_.logging.loggingState == LoggingState::Logging)
+        links_.dataFile->countLostRecords(dropped, "readings dropped: the program did not take them in time");
 }
 
 template <typename Outcome>
@@ -67,11 +71,13 @@ Em61Readout Em61Handler::readoutOf(const Outcome& outcome, int sensorCount, cons
 }
 
 Em61Readout Em61Handler::onLx2Reading(int message) {
-    Tick tick = 0;
-    Em61Record record = takeFrame(tick);
+    const std::optional<HandedFrame> handed = takeFrame();
+    if (!handed) return {};
+    Em61Record record = em61RecordFromFrame(handed->frame);
     const int sensorCount = message == WM_LX2_READING_1 ? 1 : 2;
     const Lx2FrameOutcome outcome = handleLx2Frame(record, readingInputs(sensorCount), state_);
-    return readoutOf(outcome, sensorCount, record, tick);
+    // The frame's own arrival, stamped by the reader.
+    return readoutOf(outcome, sensorCount, record, handed->tick);
 }
 
 Mk2ReadingInputs Em61Handler::mk2ReadingInputs() const {
@@ -84,10 +90,11 @@ Mk2ReadingInputs Em61Handler::mk2ReadingInputs() const {
 }
 
 Em61Readout Em61Handler::onMk2Reading() {
-    Tick tick = 0;
-    Em61Record record = takeFrame(tick);
+    const std::optional<HandedFrame> handed = takeFrame();
+    if (!handed) return {};
+    Em61Record record = em61RecordFromFrame(handed->frame);
     const Mk2FrameOutcome outcome = handleMk2Frame(record, mk2ReadingInputs(), state_);
-    return readoutOf(outcome, 1, record, tick);
+    return readoutOf(outcome, 1, record, handed->tick);
 }
 
 Lx2ReadingInputs Em61Handler::readingInputs(int sensorCount) const {
@@ -119,7 +126,7 @@ void Em61Handler::onOutcome(const Em61NormaliseProgress& progress, const Em61Rec
 }
 
 void Em61Handler::onOutcome(const Lx2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
-    if (context_.logging.loggingState == LoggingState::Logging) {
+    if (takenAsLogged(tick)) {
         std::optional<int> entry;
         if (links_.swath) entry = colourEntryOf(reading, readout.sensorCount, config_.colourMapView, *links_.swath);
         logReading(entry, record, tick, readout);
@@ -139,7 +146,7 @@ void Em61Handler::onOutcome(const Lx2Reading& reading, const Em61Record& record,
 }
 
 void Em61Handler::onOutcome(const Mk2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
-    if (context_.logging.loggingState == LoggingState::Logging && reading.taken) {
+    if (reading.taken && takenAsLogged(tick)) {
         std::optional<int> entry;
         if (links_.swath) entry = colourEntryOf(reading, config_.colourMapView, *links_.swath);
         logReading(entry, record, tick, readout);
@@ -154,6 +161,14 @@ void Em61Handler::onOutcome(const Mk2Reading& reading, const Em61Record& record,
         readout.channelTexts[channel] = formatText("%10.1f", reading.channels[channel]);
     readout.channelCount = static_cast<int>(reading.channels.size());
     readout.mk2Reading = reading;
+}
+
+// While logging, a frame that arrived before the start of logging (it
+// waited for the window across Go) is no reading of the survey: it is
+// neither written nor counted nor coloured.
+bool Em61Handler::takenAsLogged(Tick tick) const {
+    if (context_.logging.loggingState != LoggingState::Logging) return false;
+    return !links_.dataFile || links_.dataFile->isAtOrAfterLoggingStart(tick);
 }
 
 void Em61Handler::logReading(std::optional<int> colourEntry, const Em61Record& record, Tick tick,

@@ -1,10 +1,11 @@
 #pragma once
 // The EM61 reading handlers on the user-interface thread (EM61-LX2 with one
-// and two sensors, EM61-MK2): take the frame the reader left in
-// `frameBuffer`, route it by `em61Phase`, and in the normal phase write the
-// reading record while logging, feed the colour swath, count stations and
-// readings, play the sounds and describe what the panes show. Drawing is
-// left to the panes, which draw an `Em61Readout`.
+// and two sensors, EM61-MK2): take the oldest frame the reader handed over
+// in `frameBuffer` (with the tick of its arrival), route it by `em61Phase`,
+// and in the normal phase write the reading record while logging, feed the
+// colour swath, count stations and readings, play the sounds and describe
+// what the panes show. Drawing is left to the panes, which draw an
+// `Em61Readout`.
 
 #include <array>
 #include <optional>
@@ -121,8 +122,8 @@ public:
     Em61State& state() { return state_; }
 
 private:
-    // The frame in `frameBuffer` and its tick; clears the buffer's first byte.
-    Em61Record takeFrame(Tick& tick);
+    // The oldest frame handed over, with its tick; nothing when none waits.
+    std::optional<HandedFrame> takeFrame();
     // What the frame's outcome in its phase (one of the phases' results) shows.
     template <typename Outcome>
     Em61Readout readoutOf(const Outcome& outcome, int sensorCount, const Em61Record& record, Tick tick);
@@ -131,8 +132,10 @@ private:
     void onOutcome(const Em61CalibrationFrame& frame, const Em61Record&, Tick, Em61Readout&);
     void onOutcome(const Lx2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout);
     void onOutcome(const Mk2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout);
+    bool takenAsLogged(Tick tick) const;
     // Colour entry, reading record, counters and logging time of a reading taken while logging.
     void logReading(std::optional<int> colourEntry, const Em61Record& record, Tick tick, Em61Readout& readout);
+    void countDroppedFrames(uint64_t dropped);
     void playAlarm(const AlarmSounds& sounds);
     Lx2ReadingInputs readingInputs(int sensorCount) const;
     Mk2ReadingInputs mk2ReadingInputs() const;

@@ -1,18 +1,20 @@
 #pragma once
 // The EM61 reader threads: read the instrument port byte by byte, frame the
 // stream and hand frames to the reading handler on the user-interface
-// thread through the hand-over channel, waiting until the handler has
-// consumed `frameBuffer`. The EM61-LX2 always streams; the EM61-MK2 streams
-// after "OV", answers polls after "OK", and sends wheel frames while wheel
-// triggering is on: one reader of the right output, plus a wheel reader that
-// waits suspended until the logging screen switches to the wheel. While the
-// watchdog reports the link broken a streaming or polled reader repeats the
-// "H","X" handshake until the instrument answers; a port that fails (the
-// instrument unplugged) is opened again once a second.
+// thread: each frame, stamped with the tick of its last byte, goes into
+// `frameBuffer` and its message is posted, so the reader never waits for the
+// user interface and a busy window never bunches the frames' times. The
+// EM61-LX2 always streams and one frame in `dispatchEvery` is handed over;
+// the EM61-MK2 streams after "OV", answers polls after "OK", and sends wheel
+// frames while wheel triggering is on: one reader of the right output, plus
+// a wheel reader that waits suspended until the logging screen switches to
+// the wheel. While the watchdog reports the link broken a streaming or
+// polled reader repeats the "H","X" handshake until the instrument answers;
+// a port that fails (the instrument unplugged) is opened again once a second.
 //
 // Stopping never waits on the user-interface thread: stop() closes the port
-// and releases the channel, so a reader blocked in its hand-over, in a
-// handshake or in a pause returns at once and the thread can be joined.
+// and releases the channel, so a reader in a handshake or in a pause returns
+// at once and the thread can be joined.
 
 #include <atomic>
 #include <chrono>
@@ -97,10 +99,11 @@ private:
     bool takeCurrentPort();
     void finish();
     void onFrame(const Em61Frame& frame);
-    void dispatch();
+    void dispatch(const Em61Frame& frame, Tick arrived);
     bool relink();
     bool reopenPort();
-    // Sleeps up to `span`; false when the reader is being stopped.
+    // Sleeps up to `span`, less when the reader is suspended meanwhile;
+    // false when the reader is being stopped.
     bool pause(std::chrono::milliseconds span);
 
     const SurveyConfig& config_;

@@ -50,14 +50,17 @@ public:
 
 private:
     void onInstrumentReading(int message);
+    void onGpsSentence();
     void onGpsFix();
     void onGpsStatus();
+    void stopAtFixLimit();
     void showReadouts();
     // Switches the instrument's output with the reader `from` held off the
-    // port (left suspended); true when the instrument answered.
+    // port (it stays suspended); true when the instrument answered.
     bool switchInstrumentOutput(uint8_t command, uint32_t settleMs, Em61Reader& from);
-    // Waits (a little) until `reader` is parked, then empties the port's queues.
-    void purgeInstrumentPort(Em61Reader& reader);
+    // Waits until `reader` is parked, then empties the port's queues;
+    // false (nothing emptied) when it did not park in time.
+    bool purgeInstrumentPort(Em61Reader& reader);
     // The EM61-MK2's wheel reader; the EM61-LX2 has one reader for both.
     Em61Reader& wheelReader() { return em61WheelReader_ ? *em61WheelReader_ : *em61Reader_; }
 

@@ -60,9 +60,7 @@ protected:
     }
 
     Em61Readout deliver(const FrameValues& values) {
-        const Em61Frame frame = em61Frame(values);
-        std::copy(frame.bytes.begin(), frame.bytes.end(), context.em61.frameBuffer.begin());
-        context.acquisition.lastRecordTick = ++clock.tick;
+        context.em61.frameBuffer.push({em61Frame(values), ++clock.tick});
         return handler.onMk2Reading();
     }
     void normalise(int16_t current = 3000) {

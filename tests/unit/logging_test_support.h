@@ -52,7 +52,7 @@ public:
     }
     std::vector<std::string> calls;
     uint32_t decimation = 0;
-    bool wheelAnswers = true;
+    bool wheelAnswers = true;  // the instrument acknowledges "H","W"
 };
 
 // Accepts the proposed name in the proposed folder, or a fixed path.

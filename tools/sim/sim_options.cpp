@@ -90,6 +90,8 @@ General:
   --speed F                 run F times faster than real time (1)
   --duration S              stop after S simulated seconds (run until stopped)
   --quiet                   print nothing but errors
+  --sent-copy PREFIX        append every byte each device puts on its line to
+                            PREFIX.em61-lx2 (or PREFIX.em61-mk2) and PREFIX.gps
 
 Instrument:
   --instrument KIND         em61-lx2 or em61-mk2 (em61-lx2)
@@ -185,6 +187,7 @@ std::optional<SimOptions> parseOptions(const std::vector<std::string>& args, std
         {"--model", [&](const std::string& v) { long long n; return readInt(v, n) && n >= 0 && n <= 3 && (o.em.model = int(n), true); }},
         {"--sensor-size", [&](const std::string& v) { long long n; return readInt(v, n) && n >= 0 && n <= 4 && (o.em.sensorSize = int(n), true); }},
         {"--wheel-step", [&](const std::string& v) { return readDouble(v, o.em.wheelStep) && o.em.wheelStep >= 0.01 && o.em.wheelStep <= 10; }},
+        {"--sent-copy", [&](const std::string& v) { o.sentCopy = v; return !v.empty(); }},
         {"--em-port", [&](const std::string& v) { long long n; return readInt(v, n) && n >= 1 && n <= 60 && (o.instrumentCom = int(n), true); }},
         {"--sensors", [&](const std::string& v) { return (v == "1" || v == "2") && (o.em.sensorCount = v[0] - '0', true); }},
         {"--answer", [&](const std::string& v) {
