@@ -300,8 +300,9 @@ TEST(LoggingStates, WheelModeSwitchesTheInstrumentAroundLogging) {
     EXPECT_EQ(s.context.derived.activeSurveyMode, SURVEY_AUTO) << "the instrument streams again: the watchdog watches";
 }
 
-// Logging wheel readings from an instrument that never switched would write
-// readings that are not the wheel's.
+// An instrument that does not acknowledge the wheel command: Go is refused
+// with the connection message, nothing is written and logging does not
+// start in the wrong mode (it would write readings that are not the wheel's).
 TEST(LoggingStates, UnansweredWheelSwitchStaysInStandByWithTheConnectionIssue) {
     SurveyConfig wheel;
     wheel.surveyMode = SURVEY_WHEEL;
@@ -365,31 +366,6 @@ TEST(LoggingStates, PolledMk2IsPolledAtTheReadingPeriodWhileLogging) {
     manual.context.em61.readerReady = true;
     manual.control->onTimer();
     EXPECT_EQ(manual.acquisition.calls.back(), "poll");
-}
-
-// An instrument that does not acknowledge the wheel command: Go is refused
-// with the connection message, nothing is written and logging does not
-// start in the wrong mode.
-TEST(LoggingStates, WheelModeWithoutTheInstrumentsAnswerStaysInStandBy) {
-    SurveyConfig wheel;
-    wheel.surveyMode = SURVEY_WHEEL;
-    Screen s(kLx2, wheel);
-    s.toStandBy();
-    s.acquisition.wheelAnswers = false;
-    const int activeMode = s.context.derived.activeSurveyMode;
-    s.control->go();
-    EXPECT_EQ(s.state(), LoggingState::StandBy);
-    ASSERT_EQ(s.messages.shown().size(), 1u);
-    EXPECT_EQ(s.messages.shown()[0].title, "Connection Issue");
-    EXPECT_EQ(s.messages.shown()[0].text, "Instrument OFF or Disconnected, or wrong COM port selected");
-    EXPECT_EQ(s.host.timerPeriod, 100u) << "the watchdog runs on";
-    EXPECT_EQ(s.context.derived.activeSurveyMode, activeMode);
-    EXPECT_NE(s.control->mapButtonsEnabled(), 0u);
-    EXPECT_TRUE(s.events().empty());
-
-    s.acquisition.wheelAnswers = true;
-    s.control->go();
-    EXPECT_EQ(s.state(), LoggingState::Logging);
 }
 
 // The file cannot be opened again at a pause (its path is taken by a
