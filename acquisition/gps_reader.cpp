@@ -153,6 +153,11 @@ void GpsLineHandler::writeHeldAfterManualReading() {
 }
 
 void writeHeldGpsSentences(GpsReaderState& state, DataFile& dataFile) {
+    writeHeldGpsGroups(state, dataFile);
+    state.manualReadingTaken = true;
+}
+
+void writeHeldGpsGroups(GpsReaderState& state, DataFile& dataFile) {
     state.held.setLock(true);
     const long count = state.gpsSentenceCount;
     if (const std::optional<GpsSentence> position = state.held.takePosition()) {
@@ -164,7 +169,6 @@ void writeHeldGpsSentences(GpsReaderState& state, DataFile& dataFile) {
         dataFile.writeGpsSentence(status->text, status->tick, REC_GPS_FIRST, REC_GPS_CONTINUATION, REC_GPS_TRAILER,
                                   kPassedOn, count);
     state.held.setLock(false);
-    state.manualReadingTaken = true;
 }
 
 uint32_t linkBreakRedFields(int coordinatesDisplay) {

@@ -23,7 +23,8 @@ SurveyDisplay::SurveyDisplay(const Variant& variant, SurveyConfig& config, Surve
       swath_(config, context),
       panes_(config, screen.palette(),
              Lx2PaneSet{screen.curveWnd(1), screen.curveWnd(2), screen.decayWnd(), screen.barQWnd(),
-                        screen.barIWnd()}) {
+                        screen.barIWnd()}),
+      mk2Panes_(config, screen.palette(), Mk2PaneSet{screen.curveWnd(0), screen.decayWnd()}) {
     swath_.setSurface(&map_);
     map_.setSwath(&swath_);
     swath_.setRecordWriter([this](int n, double leftX, double leftY, double rightX, double rightY) {
@@ -58,7 +59,7 @@ void SurveyDisplay::onLayout() {
     // The screen itself may still be hidden here: the layout says whether the map is shown.
     const MapWnd* mapPane = screen_.mapWnd();
     if (screen_.layout().mapShown) map_.setPaneSize(mapPane->width(), mapPane->height());
-    panes_.relayout();
+    relayoutPanes();
     screen_.speedWnd()->setSpeedScale(config_.speedScaleMax);
     ColorBarWnd* colourBar = screen_.colorBarWnd();
     colourBar->setScale(config_.readingScaleMin, config_.readingScaleMax);
@@ -82,9 +83,21 @@ void SurveyDisplay::syncMapFullState() {
     if (mapFull == 0 || (mapFull == 1 && control->mapFullState() == 0)) control->setMapFullState(mapFull);
 }
 
+void SurveyDisplay::relayoutPanes() {
+    if (variant_.instrumentType == InstrumentType::Em61Mk2) mk2Panes_.relayout();
+    else panes_.relayout();
+}
+
+void SurveyDisplay::resetPanes() {
+    if (variant_.instrumentType == InstrumentType::Em61Mk2) mk2Panes_.reset();
+    else panes_.reset();
+}
+
 void SurveyDisplay::onLx2Reading(const Lx2Reading& reading, int sensorCount, bool logged) {
     panes_.onReading(reading, sensorCount, logged);
 }
+
+void SurveyDisplay::onMk2Reading(const Mk2Reading& reading, bool logged) { mk2Panes_.onReading(reading, logged); }
 
 void SurveyDisplay::onSpeed(std::optional<double> speed) {
     if (speed) screen_.speedWnd()->speedBarUpdate(*speed);
@@ -95,7 +108,7 @@ void SurveyDisplay::onSpeed(std::optional<double> speed) {
 void SurveyDisplay::surveyStarted() {
     swath_.updateScale();
     swath_.swathReset();
-    panes_.reset();
+    resetPanes();
     map_.mapStartSurvey();
 }
 
@@ -112,7 +125,7 @@ void SurveyDisplay::readingScaleDialog() {
     const ReadingScaleOutcome outcome =
         ReadingScaleDialog::run(&screen_, variant_, config_, mapViewActive() ? screen_.colorBarWnd() : nullptr);
     if (!outcome.accepted) return;
-    panes_.relayout();
+    relayoutPanes();
     swath_.updateScale();
     if (outcome.rebuildMap && config_.colourMapView > 0) {
         map_.mapRebuild(1);
@@ -147,7 +160,7 @@ void SurveyDisplay::gpsWarningMaskDialog() {
 }
 
 void SurveyDisplay::viewToggled() {
-    panes_.reset();
+    resetPanes();
     map_.showLiveView();
 }
 

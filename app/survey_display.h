@@ -1,14 +1,15 @@
 #pragma once
 // The logging screen's map, colour swath and panes for one program run, and
 // the display commands of the logging control: the GPS fix handler hands its
-// fixes here (MapSink), the EM61-LX2 reading handler its colour entries
-// (through the swath) and its readings, and the control its map, scale and
+// fixes here (MapSink), the EM61 reading handlers their colour entries
+// (through the swath) and their readings, and the control its map, scale and
 // option commands (LoggingDisplay). Everything runs on the user-interface
 // thread.
 
 #include <optional>
 
 #include "acquisition/em61_decode.h"
+#include "acquisition/em61_mk2_decode.h"
 #include "acquisition/gps_fix_handler.h"
 #include "config/survey_config.h"
 #include "config/survey_context.h"
@@ -32,11 +33,12 @@ public:
     MapView& map() { return map_; }
     const ColourSwath& swath() const { return swath_; }
 
-    // An EM61-LX2 reading of the normal phase: the bars always move, the
+    // An EM61 reading of the normal phase: the bars always move, the
     // profiles only with the readings that were logged.
     void onLx2Reading(const Lx2Reading& reading, int sensorCount, bool logged);
+    void onMk2Reading(const Mk2Reading& reading, bool logged);
     // The profiles start their curves afresh (the instrument's procedures).
-    void resetProfiles() { panes_.reset(); }
+    void resetProfiles() { resetPanes(); }
     // The speed of the last accepted fix, in `speedUnits`; nothing while unknown.
     void onSpeed(std::optional<double> speed);
 
@@ -69,6 +71,9 @@ private:
     void syncMapFullState();
     bool mapViewActive() const;
     bool logging() const { return context_.logging.loggingState == LoggingState::Logging; }
+    // The pane feed of the instrument.
+    void relayoutPanes();
+    void resetPanes();
 
     const Variant variant_;
     SurveyConfig& config_;
@@ -78,6 +83,7 @@ private:
     MapView map_;
     ColourSwath swath_;
     Lx2PaneFeed panes_;
+    Mk2PaneFeed mk2Panes_;
 };
 
 }  // namespace velox

@@ -442,11 +442,11 @@ void ScreenLogWnd::drawPauseHint(bool show) {
 
 void ScreenLogWnd::showInstrumentReadout(const Em61Readout& r) {
     numbers_->setNotice({r.noticeLines.begin(), r.noticeLines.end()});
-    if (r.reading) {
-        const int values = r.sensorCount >= 2 ? 6 : 3;
-        numbers_->setValues({r.channelTexts.begin(), r.channelTexts.begin() + values});
+    if (r.hasReading()) {
+        numbers_->setValues({r.channelTexts.begin(), r.channelTexts.begin() + r.channelCount});
         infoValues_[INFO_BATTERY] = r.batteryText;
         infoValues_[INFO_CURRENT] = r.currentText;
+        infoValues_[INFO_MODE] = r.gateText;
         batteryRed_ = r.batteryBackground.has_value();
         markerText_ = r.markerText;
         if (r.counted || !r.stationText.empty()) {

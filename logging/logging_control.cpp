@@ -192,9 +192,17 @@ void LoggingControl::setProcedureRunning(bool running) {
 }
 
 void LoggingControl::setTimerPeriod(uint32_t periodMs) {
-    timerPeriodMs_ = periodMs;
     if (periodMs != 0) runTimerPeriodMs_ = periodMs;
+    runTimerAt(periodMs);
+}
+
+void LoggingControl::runTimerAt(uint32_t periodMs) {
+    timerPeriodMs_ = periodMs;
     links_.host.setTimerPeriod(periodMs);
+}
+
+bool LoggingControl::polledInstrument() const {
+    return variant_.instrumentType == InstrumentType::Em61Mk2 && context_.ports.handshakeMode == 1;
 }
 
 void LoggingControl::showLoggingScreen() {
@@ -452,8 +460,12 @@ void LoggingControl::go() {
                 setTimerPeriod(runTimerPeriodMs_);
                 links_.messages.show(std::string(CONNECTION_ISSUE_TITLE), std::string(CONNECTION_ISSUE_TEXT),
                                      MessageButtons::Ok);
+                links_.host.refresh();
                 return;
             }
+        } else if (config_.surveyMode == SURVEY_AUTO && polledInstrument()) {
+            // One poll per reading period.
+            if (derived.readingPeriodMs > 0) runTimerAt(derived.readingPeriodMs);
         } else {
             links_.acquisition.setRecordDecimation(config_.surveyMode == SURVEY_AUTO ? derived.recordsPerReading : 1);
         }
@@ -492,7 +504,12 @@ void LoggingControl::pause() {
     if (instrumentEnabled()) {
         if (config_.surveyMode == SURVEY_WHEEL) {
             links_.acquisition.stopWheelTriggering();
+            // Timed acquisition runs again: the watchdog (and the polls) with it.
+            context_.derived.activeSurveyMode = SURVEY_AUTO;
             setTimerPeriod(runTimerPeriodMs_);
+        } else if (config_.surveyMode == SURVEY_AUTO && polledInstrument()) {
+            // Back to the polls of Monitoring.
+            runTimerAt(runTimerPeriodMs_);
         } else {
             links_.acquisition.setRecordDecimation(1);
         }
@@ -735,11 +752,19 @@ void LoggingControl::onStatusTick() {
 void LoggingControl::onTimer() {
     dataFile_.reportPendingFailure();
     if (!instrumentEnabled()) return;
-    if (variant_.instrumentType == InstrumentType::Em61Lx2) watchEm61Lx2Link();
+    if (isEm61(variant_.instrumentType)) watchEm61();
 }
 
-void LoggingControl::watchEm61Lx2Link() {
+void LoggingControl::watchEm61() {
     if (context_.derived.activeSurveyMode != SURVEY_AUTO || context_.calibration.calibrationDialogOpen) return;
+    if (polledInstrument() && context_.em61.readerReady) {
+        links_.acquisition.pollInstrument();
+        return;
+    }
+    watchEm61Link();
+}
+
+void LoggingControl::watchEm61Link() {
     auto& logging = context_.logging;
     if (state() == LoggingState::Logging && logging.instrumentLinkBroken) dataFile_.writeEvent(CONNECTION_BREAK_EVENT);
     const uint32_t silence = tickNow() - context_.acquisition.lastDataTick;

@@ -294,7 +294,13 @@ private:
     void resetLineCounters();
     void saveSettingsNow();
     void stopAcquisition();
-    void watchEm61Lx2Link();
+    // The EM61 watchdog: polls the polled EM61-MK2, watches the others' silence.
+    void watchEm61();
+    void watchEm61Link();
+    // The polled EM61-MK2 (it answered "OK").
+    bool polledInstrument() const;
+    // Timer 1 at `periodMs` for a while, keeping the period of the start of logging.
+    void runTimerAt(uint32_t periodMs);
     LineStartValues lineStartValues() const;
     HeaderValues headerValues() const;
 

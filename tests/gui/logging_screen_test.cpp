@@ -536,6 +536,7 @@ private slots:
         readout = {};
         readout.reading = Lx2Reading{};
         readout.sensorCount = 2;
+        readout.channelCount = 6;
         readout.channelTexts = {"     10.0", "     20.0", "     30.0", "     40.0", "     50.0", "     60.0"};
         readout.batteryText = " 10.1 V";
         readout.batteryBackground = BATTERY_WARNING_BACKGROUND;
@@ -893,6 +894,7 @@ private slots:
         Em61Readout readout;
         readout.reading = Lx2Reading{};
         readout.sensorCount = 2;
+        readout.channelCount = 6;
         readout.channelTexts = {"    123.4", "     56.7", "     12.3", "    101.0", "     48.2", "      9.9"};
         readout.batteryText = " 12.6 V";
         readout.currentText = " 2.1 A";

@@ -34,6 +34,7 @@ public:
         decimation = everyNth;
         calls.push_back("decimation " + std::to_string(everyNth));
     }
+    void pollInstrument() override { calls.push_back("poll"); }
     bool startWheelTriggering() override {
         calls.push_back("wheelOn");
         return wheelAnswers;

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "tools/sim/em61_lx2_module.h"
+#include "tools/sim/em61_mk2_module.h"
+
 namespace velox::sim {
 
 namespace {
@@ -30,7 +33,11 @@ Simulator::Simulator(const SimOptions& options)
       noiseRng_(options.seed ^ 0x0015eULL) {
     if (options_.speed <= 0.0) options_.speed = 1.0;
     if (options_.instrument) {
-        auto em = std::make_unique<Em61Lx2Module>(options_.em, walk_, signal_, options_.seed);
+        std::unique_ptr<InstrumentModule> em;
+        if (options_.instrumentKind == SimInstrument::Em61Mk2)
+            em = std::make_unique<Em61Mk2Module>(options_.em, walk_, signal_, options_.seed);
+        else
+            em = std::make_unique<Em61Lx2Module>(options_.em, walk_, signal_, options_.seed);
         instrument_ = em.get();
         slots_.push_back({em.get(), std::make_unique<PtyPort>(options_.instrumentCom), FaultKind::INSTRUMENT_OFF,
                           FaultKind::INSTRUMENT_NOISE, FaultKind::INSTRUMENT_UNPLUG});

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "tools/sim/device_module.h"
-#include "tools/sim/em61_lx2_module.h"
 #include "tools/sim/gps_module.h"
 #include "tools/sim/pty_port.h"
 #include "tools/sim/signal_model.h"
@@ -43,7 +42,7 @@ public:
     // non-blocking here.
     void watchKeyboard(int fd);
 
-    Em61Lx2Module* instrument() { return instrument_; }
+    InstrumentModule* instrument() { return instrument_; }
     GpsModule* gps() { return gps_; }
     SimTime simNow() const;
 
@@ -70,7 +69,7 @@ private:
     SignalModel signal_;
     std::vector<std::unique_ptr<DeviceModule>> modules_;
     std::vector<Slot> slots_;
-    Em61Lx2Module* instrument_ = nullptr;
+    InstrumentModule* instrument_ = nullptr;
     GpsModule* gps_ = nullptr;
     std::mt19937_64 noiseRng_;
     std::ofstream gpsRecord_;
