@@ -1,5 +1,6 @@
 #include "display/map_wnd.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "display/map_view.h"
@@ -7,18 +8,27 @@
 
 namespace velox {
 
-MapWnd::MapWnd(QWidget* parent) : QWidget(parent) { initPane(*this, 652); }
+MapWnd::MapWnd(QWidget* parent) : QWidget(parent) {
+    initPane(*this, 652);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    idle_.setSingleShot(true);
+    idle_.setInterval(0);
+    connect(&idle_, &QTimer::timeout, this, [this] {
+        if (view_ && view_->prefetchTile()) idle_.start();
+    });
+}
 
 void MapWnd::showMapView(MapView& view) {
     view_ = &view;
-    view.hooks().windowChanged = [this] { update(); };
+    view.setWindowListener([this](const QRect& rect) { update(rect); });
     update();
 }
 
-void MapWnd::paintEvent(QPaintEvent*) {
+void MapWnd::paintEvent(QPaintEvent* event) {
     if (!view_) return;
     QPainter painter(this);
-    painter.drawImage(0, 0, view_->window());
+    painter.drawImage(event->rect(), view_->window(), event->rect());
+    if (view_->prefetchPending() && !idle_.isActive()) idle_.start();
 }
 
 }  // namespace velox

@@ -158,7 +158,6 @@ void LoggingControl::resetRunFlags() {
     logging.softMarkerActive = false;
     logging.instrumentLinkBroken = false;
     logging.lostShown = false;
-    mapFullState_ = 0;
     pauseHintShown_ = false;
     filterCalibrationRunning_ = false;
     defaultButton_ = 0;
@@ -410,7 +409,7 @@ void LoggingControl::enterStandBy() {
 
 void LoggingControl::go() {
     if (state() != LoggingState::StandBy) return;
-    if (mapFullState_ == 2) {
+    if (mapFullState() == MAP_FULL_WARNED) {
         links_.sounds.playSound(SOUND_RING, false);
         links_.messages.show("WARNING", "Cannot start logging.\r\nPlease increase the map size\r\nby 20-25%.",
                              MessageButtons::Ok);
@@ -448,7 +447,8 @@ void LoggingControl::pause() {
     logging.softMarkerActive = false;
     pauseHintShown_ = false;
     if (display_) display_->loggingSuspended();
-    dataFile_.writeEvent(mapFullState_ == 1 ? PAUSED_MAP_FULL_EVENT : PAUSED_EVENT);
+    const bool mapFull = mapFullState() == MAP_FULL;
+    dataFile_.writeEvent(mapFull ? PAUSED_MAP_FULL_EVENT : PAUSED_EVENT);
     dataFile_.reopen();
     logging.loggingTimeMs = logging.lastLoggingTotalMs;
     if (instrumentEnabled()) {
@@ -462,8 +462,8 @@ void LoggingControl::pause() {
     defaultButton_ = 0;
     mapButtons_ = mapVisible() ? kAllMapButtons & ~kZoomAndFitButtons & ~kReviewButtons : 0;
     links_.host.refresh();
-    if (mapFullState_ == 1) {
-        mapFullState_ = 2;
+    if (mapFull) {
+        display_->mapFullWarned();
         links_.sounds.playSound(SOUND_RING_2S, false);
         links_.messages.show("WARNING", "Please select Map Size option\r\nand increase the map size\r\nby 20-25%.",
                              MessageButtons::Ok);

@@ -249,9 +249,6 @@ public:
     DataFile& dataFile() { return dataFile_; }
 
     // --- set by later parts of the screen
-    // 0 the map has room, 1 it became full while logging, 2 it must grow before logging goes on.
-    void setMapFullState(int state) { mapFullState_ = state; }
-    int mapFullState() const { return mapFullState_; }
     void setFilterCalibrationRunning(bool running) { filterCalibrationRunning_ = running; }
     // The map, panes and display dialogs; null until the screen has them.
     void setDisplay(LoggingDisplay* display) { display_ = display; }
@@ -279,6 +276,8 @@ private:
     void saveSettingsNow();
     void stopAcquisition();
     void watchEm61Lx2Link();
+    // The map's fullness; a screen without a map always has room.
+    int mapFullState() const { return display_ ? display_->mapFullState() : MAP_HAS_ROOM; }
     LineStartValues lineStartValues() const;
     HeaderValues headerValues() const;
 
@@ -295,7 +294,6 @@ private:
     uint32_t mapButtons_ = 0;
     bool mapViewActive_ = false;
     bool pauseHintShown_ = false;
-    int mapFullState_ = 0;
     bool filterCalibrationRunning_ = false;
     LoggingDisplay* display_ = nullptr;
 };

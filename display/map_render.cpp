@@ -1,0 +1,268 @@
+#include "display/map_render.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "display/swath.h"
+
+namespace velox {
+
+namespace {
+
+constexpr int STRIP_LINE_WIDTH = 2;
+
+int64_t floorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if (a % b != 0 && (a < 0) != (b < 0)) --q;
+    return q;
+}
+
+QColor penColour(const Palette& palette, ShapePen pen) {
+    return pen == ShapePen::Position ? palette.positionPen1.color() : palette.backgroundPens[0].color();
+}
+
+MapPoint midpoint(MapPoint a, MapPoint b) { return {(a.easting + b.easting) / 2, (a.northing + b.northing) / 2}; }
+
+double pixelLength(RealPixel a, RealPixel b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+}  // namespace
+
+uint16_t rgb565(const QColor& colour) {
+    return static_cast<uint16_t>(((colour.red() >> 3) << 11) | ((colour.green() >> 2) << 5) | (colour.blue() >> 3));
+}
+
+void rasterLine(QImage& tile, PixelPoint northWest, PixelPoint from, PixelPoint to, int width, uint16_t colour) {
+    const int w = tile.width();
+    const int h = tile.height();
+    width = std::clamp(width, 1, 3);
+    const int widenFrom = -(width - 1) / 2;
+    // The tile's map pixels: x in [xLow, xLow + w - 1], y in [yHigh - h + 1, yHigh].
+    const int64_t xLow = northWest.x;
+    const int64_t yHigh = northWest.y;
+    const int64_t dx = int64_t(to.x) - from.x;
+    const int64_t dy = int64_t(to.y) - from.y;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    // u runs along the longer axis, from its lower end; v along the other.
+    PixelPoint a = from;
+    PixelPoint b = to;
+    if ((xMajor ? dx : dy) < 0) std::swap(a, b);
+    const int64_t ua = xMajor ? a.x : a.y;
+    const int64_t va = xMajor ? a.y : a.x;
+    const int64_t du = xMajor ? int64_t(b.x) - a.x : int64_t(b.y) - a.y;
+    const int64_t dv = xMajor ? int64_t(b.y) - a.y : int64_t(b.x) - a.x;
+    const int64_t uLow = xMajor ? xLow : yHigh - h + 1;
+    const int64_t uHigh = xMajor ? xLow + w - 1 : yHigh;
+    const int64_t vLow = xMajor ? yHigh - h + 1 : xLow;
+    const int64_t vHigh = xMajor ? yHigh : xLow + w - 1;
+    const int64_t vMin = std::min(va, va + dv) + widenFrom;
+    const int64_t vMax = std::max(va, va + dv) + widenFrom + width - 1;
+    if (vMax < vLow || vMin > vHigh) return;
+    const int64_t u0 = std::max(ua, uLow);
+    const int64_t u1 = std::min(ua + du, uHigh);
+    if (u0 > u1) return;
+    // v(u) = va + floor((2 (u - ua) dv + du) / 2 du): the pixel nearest the line, halves rounded up.
+    const int64_t twoDu = std::max<int64_t>(2 * du, 1);
+    int64_t numerator = 2 * (u0 - ua) * dv + du;
+    int64_t q = floorDiv(numerator, twoDu);
+    int64_t r = numerator - q * twoDu;
+    for (int64_t u = u0; u <= u1; ++u) {
+        for (int j = 0; j < width; ++j) {
+            const int64_t v = va + q + widenFrom + j;
+            if (v < vLow || v > vHigh) continue;
+            const int64_t px = xMajor ? u : v;
+            const int64_t py = xMajor ? v : u;
+            reinterpret_cast<uint16_t*>(tile.scanLine(int(yHigh - py)))[px - xLow] = colour;
+        }
+        r += 2 * dv;
+        if (r >= twoDu) {
+            r -= twoDu;
+            ++q;
+        } else if (r < 0) {
+            r += twoDu;
+            --q;
+        }
+    }
+}
+
+ShapePainter::ShapePainter(const Palette& palette, QFont labelFont)
+    : palette_(palette), labelFont_(std::move(labelFont)) {
+    paletteChanged();
+}
+
+void ShapePainter::paletteChanged() {
+    for (int i = 0; i < PALETTE_SIZE; ++i) paletteColours_[i] = rgb565(palette_.colourPens[i].color());
+    dotStamps_.clear();
+}
+
+std::optional<std::pair<PixelPoint, PixelPoint>> ShapePainter::lineEnds(const LineShape& line,
+                                                                        const MapState& map) const {
+    const auto clipped = clipToIndexSpace(map.toRealPixel(line.from), map.toRealPixel(line.to), map.tiles);
+    if (!clipped) return std::nullopt;
+    return std::pair{truncated(clipped->first), truncated(clipped->second)};
+}
+
+PixelExtent ShapePainter::markExtent(const MarkShape& mark, PixelPoint at) const {
+    const Stamp stamp = markStamp(mark);
+    const PixelPoint low{at.x - stamp.centre.x, at.y + stamp.centre.y - stamp.image.height() + 1};
+    return {low, {low.x + stamp.image.width() - 1, at.y + stamp.centre.y}};
+}
+
+std::optional<PixelExtent> ShapePainter::extentOf(const MapShape& shape, const MapState& map) const {
+    const auto around = [](PixelPoint p, int reach) {
+        return PixelExtent{{p.x - reach, p.y - reach}, {p.x + reach, p.y + reach}};
+    };
+    if (const auto* strip = std::get_if<StripShape>(&shape)) {
+        const RealPixel corners[] = {map.toRealPixel(strip->from.left), map.toRealPixel(strip->from.right),
+                                     map.toRealPixel(strip->to.left), map.toRealPixel(strip->to.right)};
+        for (const RealPixel& corner : corners)
+            if (!inIndexSpace(corner, map.tiles)) return std::nullopt;
+        // A strip too long to paint is left out altogether.
+        if (!(std::max(pixelLength(corners[0], corners[2]), pixelLength(corners[1], corners[3])) < MAX_STRIP_LINES))
+            return std::nullopt;
+        PixelExtent extent = around(truncated(corners[0]), STRIP_LINE_WIDTH);
+        for (const RealPixel& corner : corners) {
+            const PixelPoint p = truncated(corner);
+            extent.low = {std::min(extent.low.x, p.x - STRIP_LINE_WIDTH), std::min(extent.low.y, p.y - STRIP_LINE_WIDTH)};
+            extent.high = {std::max(extent.high.x, p.x + STRIP_LINE_WIDTH),
+                           std::max(extent.high.y, p.y + STRIP_LINE_WIDTH)};
+        }
+        return extent;
+    }
+    if (const auto* line = std::get_if<LineShape>(&shape)) {
+        // A bar line of the survey lies wholly on the map or is refused; a background line is clipped.
+        if (line->pen == ShapePen::Position &&
+            (!inIndexSpace(map.toRealPixel(line->from), map.tiles) || !inIndexSpace(map.toRealPixel(line->to), map.tiles)))
+            return std::nullopt;
+        const auto ends = lineEnds(*line, map);
+        if (!ends) return std::nullopt;
+        const auto [a, b] = *ends;
+        return PixelExtent{{std::min(a.x, b.x) - line->width, std::min(a.y, b.y) - line->width},
+                           {std::max(a.x, b.x) + line->width, std::max(a.y, b.y) + line->width}};
+    }
+    if (const auto* dot = std::get_if<DotShape>(&shape)) {
+        const RealPixel centre = map.toRealPixel(dot->centre);
+        if (!inIndexSpace(centre, map.tiles)) return std::nullopt;
+        return around(truncated(centre), std::clamp(dot->radius, 0, 64) + 3);
+    }
+    const auto& mark = std::get<MarkShape>(shape);
+    const RealPixel at = map.toRealPixel(mark.at);
+    if (!inIndexSpace(at, map.tiles)) return std::nullopt;
+    return markExtent(mark, truncated(at));
+}
+
+std::vector<TileIndex> ShapePainter::tilesOf(const MapShape& shape, const MapState& map) const {
+    const std::optional<PixelExtent> extent = extentOf(shape, map);
+    if (!extent) return {};
+    if (const auto* line = std::get_if<LineShape>(&shape)) {
+        const auto [a, b] = *lineEnds(*line, map);
+        return tilesAlongLine(a, b, line->width + 1, map.tiles);
+    }
+    // A strip runs along its centre line, as wide as its bars.
+    if (const auto* strip = std::get_if<StripShape>(&shape)) {
+        const PixelPoint from = truncated(map.toRealPixel(midpoint(strip->from.left, strip->from.right)));
+        const PixelPoint to = truncated(map.toRealPixel(midpoint(strip->to.left, strip->to.right)));
+        const auto halfBar = [&](const MapBar& bar) {
+            return pixelLength(map.toRealPixel(bar.left), map.toRealPixel(bar.right)) / 2;
+        };
+        const int margin = static_cast<int>(std::max(halfBar(strip->from), halfBar(strip->to))) + STRIP_LINE_WIDTH + 1;
+        return tilesAlongLine(from, to, margin, map.tiles);
+    }
+    return tilesOfBox(extent->low, extent->high, map.tiles);
+}
+
+void ShapePainter::paint(QImage& tile, TileIndex at, const MapShape& shape, const MapShapes& layer,
+                         const MapState& map) {
+    const PixelPoint northWest = tileNorthWestPixel(at.tileX, at.tileY, map.tiles);
+    if (const auto* strip = std::get_if<StripShape>(&shape)) {
+        paintStrip(tile, northWest, *strip, layer, map);
+    } else if (const auto* line = std::get_if<LineShape>(&shape)) {
+        const auto ends = lineEnds(*line, map);
+        if (!ends) return;
+        const int width = std::clamp(line->width, 1, 3);
+        const QColor colour = penColour(palette_, line->pen);
+        rasterLine(tile, northWest, ends->first, ends->second, width, rgb565(colour));
+    } else if (const auto* dot = std::get_if<DotShape>(&shape)) {
+        stamp(tile, northWest, dotStamp(std::clamp(dot->radius, 0, 64), dot->pen), map.toPixel(dot->centre.easting,
+                                                                                              dot->centre.northing));
+    } else {
+        const auto& mark = std::get<MarkShape>(shape);
+        stamp(tile, northWest, markStamp(mark), map.toPixel(mark.at.easting, mark.at.northing));
+    }
+}
+
+void ShapePainter::paintStrip(QImage& tile, PixelPoint northWest, const StripShape& strip, const MapShapes& layer,
+                              const MapState& map) const {
+    const auto pixel = [&](MapPoint p) { return map.toPixel(p.easting, p.northing); };
+    const SwathBar from{pixel(strip.from.left), pixel(strip.from.right)};
+    const SwathBar to{pixel(strip.to.left), pixel(strip.to.right)};
+    const std::span<const uint16_t> stored = layer.entries(strip);
+    std::vector<int> entries(stored.begin(), stored.end());
+    drawSwathStrip([&](PixelPoint a, PixelPoint b, int colour) {
+        rasterLine(tile, northWest, a, b, STRIP_LINE_WIDTH, paletteColours_[static_cast<size_t>(colour)]);
+    }, from, to, entries, strip.sensorCount);
+}
+
+const ShapePainter::Stamp& ShapePainter::dotStamp(int radius, ShapePen pen) {
+    const auto key = std::tuple{radius, pen};
+    if (const auto found = dotStamps_.find(key); found != dotStamps_.end()) return found->second;
+    const int reach = radius + 3;
+    Stamp stamp{QImage(2 * reach + 1, 2 * reach + 1, QImage::Format_ARGB32_Premultiplied), {reach, reach}};
+    stamp.image.fill(Qt::transparent);
+    QPainter painter(&stamp.image);
+    painter.setPen(pen == ShapePen::Position ? palette_.positionPen1 : palette_.backgroundPens[0]);
+    painter.setBrush(pen == ShapePen::Position ? palette_.positionBrush : palette_.backgroundBrush);
+    painter.drawEllipse(QRect(reach - radius - 1, reach - radius - 1, 2 * radius + 2, 2 * radius + 2));
+    painter.end();
+    return dotStamps_.emplace(key, std::move(stamp)).first->second;
+}
+
+// Circles for types 0-2, squares for 3-5 and upward triangles for 6-8, in
+// three sizes; the label after the mark, its top level with the position.
+ShapePainter::Stamp ShapePainter::markStamp(const MarkShape& mark) const {
+    const int type = std::clamp(mark.markType, 0, 8);
+    const int shape = type / 3;
+    const int sizeStep = type % 3;
+    const int r = shape == 0 ? sizeStep + 1 : sizeStep + 2;
+    const QFontMetrics metrics(labelFont_);
+    const int labelWidth = mark.label.isEmpty() ? 0 : metrics.horizontalAdvance(mark.label) + 2;
+    const int labelHeight = mark.label.isEmpty() ? 0 : metrics.height() + 1;
+    const int reach = r + 3;
+    Stamp stamp{QImage(2 * reach + 1 + labelWidth, reach + 1 + std::max(reach, labelHeight),
+                       QImage::Format_ARGB32_Premultiplied),
+                {reach, reach}};
+    stamp.image.fill(Qt::transparent);
+    QPainter painter(&stamp.image);
+    const QPoint c(reach, reach);
+    painter.setPen(palette_.backgroundPens[0]);
+    painter.setBrush(palette_.backgroundBrush);
+    if (shape == 0) {
+        painter.drawEllipse(QRect(c.x() - r - 1, c.y() - r - 1, 2 * r + 2, 2 * r + 2));
+    } else if (shape == 1) {
+        painter.drawRect(QRect(c.x() - r, c.y() - r, 2 * r, 2 * r));
+    } else {
+        painter.drawPolygon(QPolygon({QPoint(c.x(), c.y() - r), QPoint(c.x() + r, c.y() + r), QPoint(c.x() - r, c.y() + r)}));
+    }
+    if (!mark.label.isEmpty()) {
+        painter.setFont(labelFont_);
+        painter.setBackgroundMode(Qt::TransparentMode);
+        painter.drawText(QPoint(c.x() + 1 + sizeStep, c.y() + metrics.ascent()), mark.label);
+    }
+    painter.end();
+    return stamp;
+}
+
+void ShapePainter::stamp(QImage& tile, PixelPoint northWest, const Stamp& stamp, PixelPoint at) {
+    const int left = at.x - stamp.centre.x - northWest.x;
+    const int top = northWest.y - (at.y + stamp.centre.y);
+    if (left >= tile.width() || top >= tile.height() || left + stamp.image.width() <= 0 ||
+        top + stamp.image.height() <= 0)
+        return;
+    QPainter painter(&tile);
+    painter.drawImage(left, top, stamp.image);
+}
+
+}  // namespace velox
