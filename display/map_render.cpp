@@ -69,13 +69,15 @@ void rasterLine(QImage& tile, PixelPoint northWest, PixelPoint from, PixelPoint 
     int64_t numerator = 2 * (u0 - ua) * dv + du;
     int64_t q = floorDiv(numerator, twoDu);
     int64_t r = numerator - q * twoDu;
+    uchar* const bits = tile.bits();
+    const qsizetype stride = tile.bytesPerLine();
     for (int64_t u = u0; u <= u1; ++u) {
         for (int j = 0; j < width; ++j) {
             const int64_t v = va + q + widenFrom + j;
             if (v < vLow || v > vHigh) continue;
             const int64_t px = xMajor ? u : v;
             const int64_t py = xMajor ? v : u;
-            reinterpret_cast<uint16_t*>(tile.scanLine(int(yHigh - py)))[px - xLow] = colour;
+            reinterpret_cast<uint16_t*>(bits + (yHigh - py) * stride)[px - xLow] = colour;
         }
         r += 2 * dv;
         if (r >= twoDu) {
@@ -199,11 +201,9 @@ void ShapePainter::paintStrip(QImage& tile, PixelPoint northWest, const StripSha
     const auto pixel = [&](MapPoint p) { return map.toPixel(p.easting, p.northing); };
     const SwathBar from{pixel(strip.from.left), pixel(strip.from.right)};
     const SwathBar to{pixel(strip.to.left), pixel(strip.to.right)};
-    const std::span<const uint16_t> stored = layer.entries(strip);
-    std::vector<int> entries(stored.begin(), stored.end());
     drawSwathStrip([&](PixelPoint a, PixelPoint b, int colour) {
         rasterLine(tile, northWest, a, b, STRIP_LINE_WIDTH, paletteColours_[static_cast<size_t>(colour)]);
-    }, from, to, entries, strip.sensorCount);
+    }, from, to, layer.entries(strip), strip.sensorCount);
 }
 
 const ShapePainter::Stamp& ShapePainter::dotStamp(int radius, ShapePen pen) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_set>
 
 #include "display/fonts.h"
@@ -13,7 +14,6 @@ namespace velox {
 namespace {
 
 constexpr QImage::Format TILE_FORMAT = QImage::Format_RGB16;
-constexpr std::size_t GRID_CACHE_TILES = 8;
 const QColor MESSAGE_GREY(0xA0, 0xA0, 0xA0);
 constexpr uint16_t WHITE_565 = 0xFFFF;
 
@@ -80,7 +80,6 @@ void MapView::syncCursorBand() { state_.cursorBandPixels = context_.derived.curs
 void MapView::recomputeGrid() {
     state_.grid = computeGridLayout(config_.gridType, config_.linesAngle, config_.gridInterval, state_.tiles.width,
                                     std::clamp(config_.mapSize, 1L, MAP_SIZE_MAX));
-    gridCache_.clear();
     baseTiles_.clear();
 }
 
@@ -92,52 +91,33 @@ void MapView::mapFullWarned() {
 
 void MapView::paintGrid(QImage& tile, int tileX, int tileY) const {
     tile.fill(Qt::white);
-    QPainter painter(&tile);
-    painter.setPen(palette_.gridPen);
+    const PixelPoint northWest = tileNorthWestPixel(tileX, tileY, state_.tiles);
+    const uint16_t grey = rgb565(palette_.gridPen.color());
+    const auto mapPixel = [&](int x, int y) { return PixelPoint{northWest.x + x, northWest.y - y}; };
     for (const GridLine& line : gridLinesOfTile(state_.grid, tileX, tileY, state_.tiles))
-        painter.drawLine(line.x1, line.y1, line.x2, line.y2);
+        rasterLine(tile, northWest, mapPixel(line.x1, line.y1), mapPixel(line.x2, line.y2), 1, grey);
 }
 
-const QImage& MapView::gridTile(int tileX, int tileY) {
-    const int key = tileKeyOf(tileX, tileY);
-    const auto found =
-        std::find_if(gridCache_.begin(), gridCache_.end(), [key](const auto& entry) { return entry.first == key; });
-    if (found != gridCache_.end()) {
-        gridCache_.splice(gridCache_.begin(), gridCache_, found);
-        return gridCache_.front().second;
-    }
-    QImage tile;
-    if (gridCache_.size() >= GRID_CACHE_TILES) {
-        tile = std::move(gridCache_.back().second);  // reuse the oldest bitmap
-        gridCache_.pop_back();
-    } else {
-        tile = QImage(state_.tiles.width, state_.tiles.height, TILE_FORMAT);
-    }
-    if (!tile.isNull()) paintGrid(tile, tileX, tileY);
-    gridCache_.emplace_front(key, std::move(tile));
-    return gridCache_.front().second;
-}
-
-QImage MapView::renderTile(MapLayer layer, int tileX, int tileY) {
-    QImage tile(state_.tiles.width, state_.tiles.height, TILE_FORMAT);
-    if (tile.isNull()) return tile;  // out of memory: the tile shows blank
-    if (layer == MapLayer::Base)
-        paintGrid(tile, tileX, tileY);
-    else
-        tile.fill(Qt::white);
-    const MapShapes& shapes = shapesOf(layer);
-    for (const uint32_t number : shapes.shapesOf(tileKeyOf(tileX, tileY)))
-        painter_.paint(tile, {tileX, tileY}, shapes.shape(number), shapes, state_);
-    return tile;
+bool MapView::hasContent(MapLayer layer, int key) const {
+    return layer == MapLayer::Base || surveyShapes_.hasShapes(key);
 }
 
 const QImage* MapView::tileImage(MapLayer layer, int tileX, int tileY) {
     const int key = tileKeyOf(tileX, tileY);
     TileCache& cache = tilesOf(layer);
     if (QImage* held = cache.find(key)) return held;
-    if (!shapesOf(layer).hasShapes(key)) return layer == MapLayer::Base ? &gridTile(tileX, tileY) : nullptr;
-    QImage tile = renderTile(layer, tileX, tileY);
-    if (tile.isNull()) return nullptr;
+    if (!hasContent(layer, key)) return nullptr;
+    QImage tile = cache.takeSpare();
+    if (tile.width() != state_.tiles.width || tile.height() != state_.tiles.height)
+        tile = QImage(state_.tiles.width, state_.tiles.height, TILE_FORMAT);
+    if (tile.isNull()) return nullptr;  // out of memory: the tile shows blank
+    if (layer == MapLayer::Base)
+        paintGrid(tile, tileX, tileY);
+    else
+        tile.fill(Qt::white);
+    const MapShapes& shapes = shapesOf(layer);
+    for (const uint32_t number : shapes.shapesOf(key))
+        painter_.paint(tile, {tileX, tileY}, shapes.shape(number), shapes, state_);
     return &cache.insert(key, std::move(tile));
 }
 
@@ -152,9 +132,8 @@ void MapView::pinViews() {
 bool MapView::prefetchPending() const {
     for (const MapLayer layer : {MapLayer::Survey, MapLayer::Base}) {
         const TileCache& cache = layer == MapLayer::Base ? baseTiles_ : surveyTiles_;
-        const MapShapes& shapes = layer == MapLayer::Base ? baseShapes_ : surveyShapes_;
         for (const int key : cache.pinned())
-            if (shapes.hasShapes(key) && !cache.holds(key)) return true;
+            if (hasContent(layer, key) && !cache.holds(key)) return true;
     }
     return false;
 }
@@ -163,7 +142,7 @@ bool MapView::prefetchTile() {
     for (const MapLayer layer : {MapLayer::Survey, MapLayer::Base}) {
         TileCache& cache = tilesOf(layer);
         for (const int key : cache.pinned()) {
-            if (!shapesOf(layer).hasShapes(key) || cache.holds(key)) continue;
+            if (!hasContent(layer, key) || cache.holds(key)) continue;
             tileImage(layer, key / TILE_INDEX_COUNT, key % TILE_INDEX_COUNT);
             return prefetchPending();
         }
@@ -172,9 +151,7 @@ bool MapView::prefetchTile() {
 }
 
 std::size_t MapView::tileBytes() const {
-    std::size_t bytes = baseTiles_.bytes() + surveyTiles_.bytes() + baseShapes_.bytes() + surveyShapes_.bytes();
-    for (const auto& [key, tile] : gridCache_) bytes += static_cast<std::size_t>(tile.sizeInBytes());
-    return bytes;
+    return baseTiles_.bytes() + surveyTiles_.bytes() + baseShapes_.bytes() + surveyShapes_.bytes();
 }
 
 // --- shapes
@@ -242,10 +219,11 @@ void MapView::notifyWindow(const QRect& rect) {
     if (windowListener_ && !rect.isEmpty()) windowListener_(rect);
 }
 
-void MapView::invalidate(const QRect& rect) {
-    if (rect.isEmpty()) return;
-    pending_ |= rect;
-    notifyWindow(rect);
+void MapView::invalidate(const QRegion& region) {
+    const QRegion inside = region & window_.rect();
+    if (inside.isEmpty()) return;
+    pending_ += inside;
+    notifyWindow(inside.boundingRect());
 }
 
 void MapView::invalidateView() {
@@ -253,12 +231,58 @@ void MapView::invalidateView() {
     invalidate(window_.rect());
 }
 
+QRect MapView::coveredBy(const MapViewport& view) const {
+    return QRect(-view.offsetX, -view.offsetY, 2 * state_.tiles.width, 2 * state_.tiles.height) & window_.rect();
+}
+
+namespace {
+
+// Moves every pixel of the image by `shift`; what moves in from outside keeps its old pixels.
+void scrollImage(QImage& image, QPoint shift) {
+    const int width = image.width() - std::abs(shift.x());
+    const int height = image.height();
+    const std::size_t bytes = static_cast<std::size_t>(width) * 4;
+    const int from = std::max(0, -shift.x()) * 4;
+    const int to = std::max(0, shift.x()) * 4;
+    const auto moveRow = [&](int y) {
+        const int source = y - shift.y();
+        if (source < 0 || source >= height) return;
+        std::memmove(image.scanLine(y) + to, image.constScanLine(source) + from, bytes);
+    };
+    if (shift.y() > 0)
+        for (int y = height - 1; y >= 0; --y) moveRow(y);
+    else
+        for (int y = 0; y < height; ++y) moveRow(y);
+}
+
+}  // namespace
+
+void MapView::followView(const MapViewport& before, const QRect& crossHairBefore) {
+    const MapViewport& after = state_.liveView;
+    if (!windowShowsView_ || reviewActive()) return invalidateView();
+    const auto origin = [&](const MapViewport& view) {
+        const PixelPoint corner = tileNorthWestPixel(view.tileX, view.tileY, state_.tiles);
+        return QPoint(corner.x + view.offsetX, corner.y - view.offsetY);
+    };
+    const QPoint moved = origin(after) - origin(before);
+    const QPoint shift(-moved.x(), moved.y());  // map pixels grow north, window rows south
+    if (std::abs(shift.x()) >= window_.width() || std::abs(shift.y()) >= window_.height()) return invalidateView();
+    scrollImage(window_, shift);
+    pending_.translate(shift);
+    const QRegion kept = QRegion(coveredBy(before).translated(shift)) & coveredBy(after);
+    pending_ += QRegion(window_.rect()) - kept;
+    pending_ += crossHairBefore.translated(shift);
+    pending_ &= window_.rect();
+    notifyWindow(window_.rect());
+}
+
 const QImage& MapView::window() {
     if (windowShowsView_ && !pending_.isEmpty()) {
-        const QRect rect = pending_;
+        const QRegion region = pending_;
         pending_ = {};
-        composeRect(shownView(), rect);
-        if (crossHairShown() && rect.intersects(crossHairRect())) drawCrossHair(state_.cursorScreenX, state_.cursorScreenY);
+        for (const QRect& rect : region) composeRect(shownView(), rect);
+        if (crossHairShown() && region.intersects(crossHairRect()))
+            drawCrossHair(state_.cursorScreenX, state_.cursorScreenY);
     }
     return window_;
 }
@@ -268,14 +292,19 @@ void MapView::clearWindow() {
     pending_ = {};
 }
 
-// One tile placed at window position (windowX, windowY), within `clip`: the base copied, the survey combined by AND.
+// One tile placed at window position (windowX, windowY), within `clip`: the base copied, the survey combined by
+// AND. Beyond the index space (or without memory for the tile) the area stays white.
 void MapView::blitTile(int tileX, int tileY, int windowX, int windowY, const QRect& clip) {
-    if (!tileInIndexSpace(tileX, tileY)) return;
-    state_.tileRange.include(tileX, tileY);
     const QRect area = QRect(windowX, windowY, state_.tiles.width, state_.tiles.height) & clip;
     if (area.isEmpty()) return;
+    const auto blank = [&] {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(window_.scanLine(y)) + area.left(), area.width(), 0xFFFFFFFFu);
+    };
+    if (!tileInIndexSpace(tileX, tileY)) return blank();
+    state_.tileRange.include(tileX, tileY);
     const QImage* base = tileImage(MapLayer::Base, tileX, tileY);
-    if (!base || base->isNull()) return;
+    if (!base || base->isNull()) return blank();
     const QImage* survey = tileImage(MapLayer::Survey, tileX, tileY);
     const auto& widen = widenedColours();
     const int count = area.width();
@@ -298,8 +327,10 @@ void MapView::composeRect(const MapViewport& view, const QRect& rect) {
     if (clip.isEmpty()) return;
     const int w = state_.tiles.width;
     const int h = state_.tiles.height;
-    for (int y = clip.top(); y <= clip.bottom(); ++y)
-        std::fill_n(reinterpret_cast<uint32_t*>(window_.scanLine(y)) + clip.left(), clip.width(), 0xFFFFFFFFu);
+    for (const QRect& uncovered : QRegion(clip) - QRegion(coveredBy(view)))
+        for (int y = uncovered.top(); y <= uncovered.bottom(); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(window_.scanLine(y)) + uncovered.left(), uncovered.width(),
+                        0xFFFFFFFFu);
     blitTile(view.tileX, view.tileY, -view.offsetX, -view.offsetY, clip);
     blitTile(view.tileX + 1, view.tileY, w - view.offsetX, -view.offsetY, clip);
     blitTile(view.tileX, view.tileY - 1, -view.offsetX, h - view.offsetY, clip);
@@ -326,7 +357,6 @@ void MapView::mapStartSurvey() {
     surveyShapes_.clear();
     baseTiles_.clear();
     surveyTiles_.clear();
-    gridCache_.clear();
     syncCursorBand();
     startSurveyState(state_, paneWidth_, paneHeight_, config_.mapSize);
     liveMapSize_ = config_.mapSize;
@@ -357,15 +387,17 @@ void MapView::mapOnFix(bool loggingActive, double northing, double easting, doub
     const MapViewport viewBefore = state_.liveView;
     const FixPlacement placement = placeLaterFix(state_, easting, northing);
     context_.gpsFix.surveyBox = state_.surveyBox;
-    if (loggingActive && distanceMoved > 0 && swath_) swath_->swathStep(northing, easting);
+    // The window follows first, so that what the strip changes is marked where it is shown.
     if (mapShown()) {
-        if (!windowShowsView_ || !(state_.liveView == viewBefore)) {
+        if (!(state_.liveView == viewBefore))
+            followView(viewBefore, crossHairBefore);
+        else if (!windowShowsView_)
             invalidateView();
-        } else {
+        else
             invalidate(crossHairBefore);
-            invalidate(crossHairRect());
-        }
     }
+    if (loggingActive && distanceMoved > 0 && swath_) swath_->swathStep(northing, easting);
+    if (mapShown()) invalidate(crossHairRect());
     finishFix(state_, placement.pixel);
     pinViews();
 }
@@ -384,7 +416,6 @@ void MapView::mapPan(PanDirection direction) {
 void MapView::refileAtScale(const MapViewport& view) {
     baseTiles_.clear();
     surveyTiles_.clear();
-    gridCache_.clear();
     state_.tileRange = {};
     state_.surveyRange = {};
     const SurveyBox& box = state_.surveyBox;

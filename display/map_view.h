@@ -6,11 +6,11 @@
 // A layer holds its shapes in map units (MapShapes); its tiles, the size of
 // the map pane, are drawn from them on demand and kept only near the views
 // (TileCache), so memory stays bounded however large the survey grows, and a
-// change of scale draws the tiles again from the shapes. A tile without
-// shapes has no image: a base tile of grid only is painted into a small
-// cache when a view shows it, a survey tile of white is skipped. Images are
-// 16-bit (RGB565): half the memory of 32-bit ones, and every palette colour
-// stays distinct.
+// change of scale draws the tiles again from the shapes. A survey tile
+// without shapes has no image (it is white); a base tile always shows at
+// least the grid. The tiles around the views are drawn in idle time, before
+// a view reaches them. Images are 16-bit (RGB565): half the memory of
+// 32-bit ones, and every palette colour stays distinct.
 //
 // The window is composed lazily: drawing and fixes mark what changed, and the
 // pane's paint brings the window up to date, so repaints follow the display
@@ -20,11 +20,11 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <array>
 #include <cstddef>
 #include <functional>
-#include <list>
 
 #include "config/survey_config.h"
 #include "config/survey_context.h"
@@ -135,7 +135,7 @@ public:
     bool prefetchTile();
     bool prefetchPending() const;
 
-    // Memory of the map's layers: tile images, the grid cache and the shapes.
+    // Memory of the map's layers: tile images and shapes.
     std::size_t tileBytes() const;
     std::size_t tileBitmapCount() const { return baseTiles_.count() + surveyTiles_.count(); }
 
@@ -151,19 +151,24 @@ private:
     MapShapes& shapesOf(MapLayer layer) { return layer == MapLayer::Base ? baseShapes_ : surveyShapes_; }
     TileCache& tilesOf(MapLayer layer) { return layer == MapLayer::Base ? baseTiles_ : surveyTiles_; }
     void addShape(MapLayer layer, MapShape shape);
-    // The tile's image in the layer, drawn from the shapes when the cache lacks it; null for a survey
-    // tile without shapes.
+    // The tile's image in the layer, drawn from the grid and the shapes when the cache lacks it; null for a
+    // survey tile without shapes.
     const QImage* tileImage(MapLayer layer, int tileX, int tileY);
-    QImage renderTile(MapLayer layer, int tileX, int tileY);
-    const QImage& gridTile(int tileX, int tileY);
+    // Whether the tile has anything to draw: the base layer always has its grid.
+    bool hasContent(MapLayer layer, int key) const;
     void paintGrid(QImage& tile, int tileX, int tileY) const;
     // The view the window shows: the review view in review, else the live one.
     const MapViewport& shownView() const;
     bool crossHairShown() const;
     QRect windowRectOf(const PixelExtent& extent, const MapViewport& view) const;
     QRect crossHairRect() const;
-    void invalidate(const QRect& rect);
+    // The window pixels a view's four tiles cover; the rest stays white.
+    QRect coveredBy(const MapViewport& view) const;
+    void invalidate(const QRegion& region);
     void invalidateView();
+    // The live view moved on: the window's pixels move with it and only what
+    // it uncovers is composed anew.
+    void followView(const MapViewport& before, const QRect& crossHairBefore);
     void composeRect(const MapViewport& view, const QRect& rect);
     void blitTile(int tileX, int tileY, int windowX, int windowY, const QRect& clip);
     void clearWindow();
@@ -187,14 +192,12 @@ private:
     int paneHeight_ = 3;
     QImage window_;
     bool windowShowsView_ = false;  // else a message
-    QRect pending_;                 // what must be composed before the window is shown
+    QRegion pending_;               // what must be composed before the window is shown
     ShapePainter painter_;
     MapShapes baseShapes_;
     MapShapes surveyShapes_;
     TileCache baseTiles_{BASE_TILE_BUDGET_BYTES};
     TileCache surveyTiles_{SURVEY_TILE_BUDGET_BYTES};
-    // Grid-only base tiles painted for recent views, most recent first.
-    std::list<std::pair<int, QImage>> gridCache_;
     std::array<QPoint, 5> progressDots_{};
     int progressDot_ = -1;
     // The live map size and scale while review zooms.

@@ -55,8 +55,11 @@ int swathSensorCount(const Variant& variant, const SurveyConfig& config) {
     return twoPossible && config.sensorCountIndex >= 1 ? 2 : 1;
 }
 
-void drawSwathStrip(const StripLineSink& line, const SwathBar& from, const SwathBar& to,
-                    std::span<const int> entries, int sensorCount) {
+namespace {
+
+template <typename Entry>
+void stripLines(const StripLineSink& line, const SwathBar& from, const SwathBar& to, std::span<const Entry> entries,
+                int sensorCount) {
     if (entries.empty()) return;
     const double longest = std::max(pixelDistance(from.left, to.left), pixelDistance(from.right, to.right));
     if (!(longest < MAX_STRIP_LINES)) return;
@@ -67,7 +70,7 @@ void drawSwathStrip(const StripLineSink& line, const SwathBar& from, const Swath
         const PixelPoint b = pointAlong(from.right, to.right, i, n);
         // Every entry gets an equal share of the strip, the last one included.
         const auto slot = static_cast<size_t>(i * entryCount / n);
-        const int entry = std::max(0, entries[std::min(slot, entries.size() - 1)]);
+        const int entry = std::max(0, static_cast<int>(entries[std::min(slot, entries.size() - 1)]));
         if (sensorCount == 2) {
             const PixelPoint m = midpoint(a, b);
             line(a, m, readingColour(entry % SECOND_SENSOR_COLOUR_FACTOR));
@@ -76,6 +79,18 @@ void drawSwathStrip(const StripLineSink& line, const SwathBar& from, const Swath
             line(a, b, readingColour(entry));
         }
     }
+}
+
+}  // namespace
+
+void drawSwathStrip(const StripLineSink& line, const SwathBar& from, const SwathBar& to,
+                    std::span<const int> entries, int sensorCount) {
+    stripLines(line, from, to, entries, sensorCount);
+}
+
+void drawSwathStrip(const StripLineSink& line, const SwathBar& from, const SwathBar& to,
+                    std::span<const uint16_t> entries, int sensorCount) {
+    stripLines(line, from, to, entries, sensorCount);
 }
 
 void drawPositionMarks(SwathSurface& surface, const MapBar& bar, const SwathStyle& style) {

@@ -14,6 +14,7 @@
 // with three bars per station at its three coil separations, needs a stepper
 // of its own behind the same SwathStepper interface.
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -53,6 +54,9 @@ using StripLineSink = std::function<void(PixelPoint from, PixelPoint to, int pal
 // (entry / 64). Nothing without entries or when the bars coincide.
 void drawSwathStrip(const StripLineSink& line, const SwathBar& from, const SwathBar& to,
                     std::span<const int> entries, int sensorCount);
+// The same for entries as the map stores them.
+void drawSwathStrip(const StripLineSink& line, const SwathBar& from, const SwathBar& to,
+                    std::span<const uint16_t> entries, int sensorCount);
 
 // How the bars of a swath are drawn: strips in the readings' colours (the
 // colour view on), or the sensor positions marked by `positionSize`: 0..3 a

@@ -1,5 +1,7 @@
 #include "display/tile_cache.h"
 
+#include <utility>
+
 namespace velox {
 
 QImage* TileCache::find(int key) {
@@ -28,7 +30,10 @@ void TileCache::clear() {
     images_.clear();
     uses_.clear();
     bytes_ = 0;
+    spare_ = QImage();
 }
+
+QImage TileCache::takeSpare() { return std::exchange(spare_, QImage()); }
 
 void TileCache::pin(std::unordered_set<int> keys) {
     pinned_ = std::move(keys);
@@ -46,6 +51,7 @@ void TileCache::keepWithinBudget() {
         if (pinned_.count(key)) continue;
         const auto found = images_.find(key);
         bytes_ -= static_cast<std::size_t>(found->second.image.sizeInBytes());
+        spare_ = std::move(found->second.image);
         images_.erase(found);
         use = uses_.erase(use);
     }

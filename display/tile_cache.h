@@ -30,6 +30,9 @@ public:
     std::size_t bytes() const { return bytes_; }
     std::size_t count() const { return images_.size(); }
 
+    // An image the cache let go, to be drawn over rather than allocated anew; null when there is none.
+    QImage takeSpare();
+
 private:
     struct Entry {
         QImage image;
@@ -42,6 +45,7 @@ private:
     std::unordered_map<int, Entry> images_;
     std::list<int> uses_;  // most recently used first
     std::unordered_set<int> pinned_;
+    QImage spare_;
 };
 
 }  // namespace velox
