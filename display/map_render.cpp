@@ -15,12 +15,6 @@ namespace {
 
 constexpr int STRIP_LINE_WIDTH = 2;
 
-int64_t floorDiv(int64_t a, int64_t b) {
-    int64_t q = a / b;
-    if (a % b != 0 && (a < 0) != (b < 0)) --q;
-    return q;
-}
-
 QColor penColour(const Palette& palette, ShapePen pen) {
     return pen == ShapePen::Position ? palette.positionPen1.color() : palette.backgroundPens[0].color();
 }
@@ -36,58 +30,12 @@ uint16_t rgb565(const QColor& colour) {
 }
 
 void rasterLine(QImage& tile, PixelPoint northWest, PixelPoint from, PixelPoint to, int width, uint16_t colour) {
-    const int w = tile.width();
-    const int h = tile.height();
-    width = std::clamp(width, 1, 3);
-    const int widenFrom = -(width - 1) / 2;
-    // The tile's map pixels: x in [xLow, xLow + w - 1], y in [yHigh - h + 1, yHigh].
-    const int64_t xLow = northWest.x;
-    const int64_t yHigh = northWest.y;
-    const int64_t dx = int64_t(to.x) - from.x;
-    const int64_t dy = int64_t(to.y) - from.y;
-    const bool xMajor = std::abs(dx) >= std::abs(dy);
-    // u runs along the longer axis, from its lower end; v along the other.
-    PixelPoint a = from;
-    PixelPoint b = to;
-    if ((xMajor ? dx : dy) < 0) std::swap(a, b);
-    const int64_t ua = xMajor ? a.x : a.y;
-    const int64_t va = xMajor ? a.y : a.x;
-    const int64_t du = xMajor ? int64_t(b.x) - a.x : int64_t(b.y) - a.y;
-    const int64_t dv = xMajor ? int64_t(b.y) - a.y : int64_t(b.x) - a.x;
-    const int64_t uLow = xMajor ? xLow : yHigh - h + 1;
-    const int64_t uHigh = xMajor ? xLow + w - 1 : yHigh;
-    const int64_t vLow = xMajor ? yHigh - h + 1 : xLow;
-    const int64_t vHigh = xMajor ? yHigh : xLow + w - 1;
-    const int64_t vMin = std::min(va, va + dv) + widenFrom;
-    const int64_t vMax = std::max(va, va + dv) + widenFrom + width - 1;
-    if (vMax < vLow || vMin > vHigh) return;
-    const int64_t u0 = std::max(ua, uLow);
-    const int64_t u1 = std::min(ua + du, uHigh);
-    if (u0 > u1) return;
-    // v(u) = va + floor((2 (u - ua) dv + du) / 2 du): the pixel nearest the line, halves rounded up.
-    const int64_t twoDu = std::max<int64_t>(2 * du, 1);
-    int64_t numerator = 2 * (u0 - ua) * dv + du;
-    int64_t q = floorDiv(numerator, twoDu);
-    int64_t r = numerator - q * twoDu;
+    const PixelBox area{northWest.x, northWest.x + tile.width() - 1, northWest.y - tile.height() + 1, northWest.y};
     uchar* const bits = tile.bits();
     const qsizetype stride = tile.bytesPerLine();
-    for (int64_t u = u0; u <= u1; ++u) {
-        for (int j = 0; j < width; ++j) {
-            const int64_t v = va + q + widenFrom + j;
-            if (v < vLow || v > vHigh) continue;
-            const int64_t px = xMajor ? u : v;
-            const int64_t py = xMajor ? v : u;
-            reinterpret_cast<uint16_t*>(bits + (yHigh - py) * stride)[px - xLow] = colour;
-        }
-        r += 2 * dv;
-        if (r >= twoDu) {
-            r -= twoDu;
-            ++q;
-        } else if (r < 0) {
-            r += twoDu;
-            --q;
-        }
-    }
+    forLinePixels(from, to, width, area, [&](int64_t x, int64_t y) {
+        reinterpret_cast<uint16_t*>(bits + (northWest.y - y) * stride)[x - northWest.x] = colour;
+    });
 }
 
 ShapePainter::ShapePainter(const Palette& palette, QFont labelFont)
@@ -176,11 +124,10 @@ std::vector<TileIndex> ShapePainter::tilesOf(const MapShape& shape, const MapSta
     return tilesOfBox(extent->low, extent->high, map.tiles);
 }
 
-void ShapePainter::paint(QImage& tile, TileIndex at, const MapShape& shape, const MapShapes& layer,
-                         const MapState& map) {
+void ShapePainter::paint(QImage& tile, TileIndex at, const MapShape& shape, const MapState& map) {
     const PixelPoint northWest = tileNorthWestPixel(at.tileX, at.tileY, map.tiles);
     if (const auto* strip = std::get_if<StripShape>(&shape)) {
-        paintStrip(tile, northWest, *strip, layer, map);
+        paintStrip(tile, northWest, *strip, map);
     } else if (const auto* line = std::get_if<LineShape>(&shape)) {
         const auto ends = lineEnds(*line, map);
         if (!ends) return;
@@ -196,14 +143,14 @@ void ShapePainter::paint(QImage& tile, TileIndex at, const MapShape& shape, cons
     }
 }
 
-void ShapePainter::paintStrip(QImage& tile, PixelPoint northWest, const StripShape& strip, const MapShapes& layer,
+void ShapePainter::paintStrip(QImage& tile, PixelPoint northWest, const StripShape& strip,
                               const MapState& map) const {
     const auto pixel = [&](MapPoint p) { return map.toPixel(p.easting, p.northing); };
     const SwathBar from{pixel(strip.from.left), pixel(strip.from.right)};
     const SwathBar to{pixel(strip.to.left), pixel(strip.to.right)};
     drawSwathStrip([&](PixelPoint a, PixelPoint b, int colour) {
         rasterLine(tile, northWest, a, b, STRIP_LINE_WIDTH, paletteColours_[static_cast<size_t>(colour)]);
-    }, from, to, layer.entries(strip), strip.sensorCount);
+    }, from, to, strip.entries, strip.sensorCount);
 }
 
 const ShapePainter::Stamp& ShapePainter::dotStamp(int radius, ShapePen pen) {

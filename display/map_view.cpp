@@ -99,7 +99,7 @@ void MapView::paintGrid(QImage& tile, int tileX, int tileY) const {
 }
 
 bool MapView::hasContent(MapLayer layer, int key) const {
-    return layer == MapLayer::Base || surveyShapes_.hasShapes(key);
+    return layer == MapLayer::Base ? baseShapes_.hasShapes(key) : surveyShapes_.hasShapes(key);
 }
 
 const QImage* MapView::tileImage(MapLayer layer, int tileX, int tileY) {
@@ -115,9 +115,9 @@ const QImage* MapView::tileImage(MapLayer layer, int tileX, int tileY) {
         paintGrid(tile, tileX, tileY);
     else
         tile.fill(Qt::white);
-    const MapShapes& shapes = shapesOf(layer);
-    for (const uint32_t number : shapes.shapesOf(key))
-        painter_.paint(tile, {tileX, tileY}, shapes.shape(number), shapes, state_);
+    shapesOf(layer).forEachShapeOf(key, [&](uint32_t number) {
+        painter_.paint(tile, {tileX, tileY}, shapesOf(layer).shape(number), state_);
+    });
     return &cache.insert(key, std::move(tile));
 }
 
@@ -156,44 +156,42 @@ std::size_t MapView::tileBytes() const {
 
 // --- shapes
 
-void MapView::addShape(MapLayer layer, MapShape shape) {
-    const std::vector<TileIndex> tiles = painter_.tilesOf(shape, state_);
+void MapView::placeShape(MapLayer layer, uint32_t number) {
     MapShapes& shapes = shapesOf(layer);
-    const std::size_t number = shapes.add(std::move(shape), tiles);
+    const MapShape shape = shapes.shape(number);
+    const std::vector<TileIndex> tiles = painter_.tilesOf(shape, state_);
     if (tiles.empty()) return;  // beyond the index space: kept for another scale, drawn nowhere
+    shapes.file(number, tiles);
     TileCache& cache = tilesOf(layer);
     for (const TileIndex tile : tiles) {
         state_.tileRange.include(tile.tileX, tile.tileY);
         if (layer == MapLayer::Survey) state_.surveyRange.include(tile.tileX, tile.tileY);
-        if (QImage* image = cache.find(tileKeyOf(tile.tileX, tile.tileY)))
-            painter_.paint(*image, tile, shapes.shape(number), shapes, state_);
+        if (QImage* image = cache.find(tileKeyOf(tile.tileX, tile.tileY))) painter_.paint(*image, tile, shape, state_);
     }
-    if (windowShowsView_) invalidate(windowRectOf(*painter_.extentOf(shapes.shape(number), state_), shownView()));
+    if (windowShowsView_) invalidate(windowRectOf(*painter_.extentOf(shape, state_), shownView()));
 }
 
 void MapView::drawStrip(const MapBar& from, const MapBar& to, std::span<const int> entries, int sensorCount) {
     if (entries.empty()) return;
-    StripShape strip{from, to, surveyShapes_.addEntries(entries), static_cast<uint32_t>(entries.size()),
-                     sensorCount};
-    addShape(MapLayer::Survey, strip);
+    placeShape(MapLayer::Survey, surveyShapes_.addStrip(from, to, entries, sensorCount));
 }
 
 void MapView::drawPositionLine(MapPoint from, MapPoint to, int width) {
-    addShape(MapLayer::Survey, LineShape{from, to, std::clamp(width, 1, 2), ShapePen::Position});
+    placeShape(MapLayer::Survey, surveyShapes_.add(LineShape{from, to, std::clamp(width, 1, 2), ShapePen::Position}));
 }
 
 void MapView::drawLongLine(MapPoint from, MapPoint to, int width) {
-    addShape(MapLayer::Base, LineShape{from, to, std::clamp(width, 1, 3), ShapePen::Background});
+    placeShape(MapLayer::Base, baseShapes_.add(LineShape{from, to, std::clamp(width, 1, 3), ShapePen::Background}));
 }
 
 void MapView::drawMark(MapPoint at, int markType, const QString& label) {
     if (markType < 0 || markType > 8) return;
-    addShape(MapLayer::Base, MarkShape{at, markType, label});
+    placeShape(MapLayer::Base, baseShapes_.add(MarkShape{at, markType, label}));
 }
 
 void MapView::drawDot(MapLayer layer, MapPoint centre, int radius) {
     const ShapePen pen = layer == MapLayer::Survey ? ShapePen::Position : ShapePen::Background;
-    addShape(layer, DotShape{centre, std::clamp(radius, 0, 64), pen});
+    placeShape(layer, shapesOf(layer).add(DotShape{centre, std::clamp(radius, 0, 64), pen}));
 }
 
 // --- the window
@@ -292,33 +290,53 @@ void MapView::clearWindow() {
     pending_ = {};
 }
 
-// One tile placed at window position (windowX, windowY), within `clip`: the base copied, the survey combined by
-// AND. Beyond the index space (or without memory for the tile) the area stays white.
+// One tile placed at window position (windowX, windowY), within `clip`: the base layer copied, the survey
+// layer combined with it by AND. A base tile of grid only has no image: the grid lines are combined into the
+// window by AND directly. Beyond the index space (or without memory for a tile) the area stays white.
 void MapView::blitTile(int tileX, int tileY, int windowX, int windowY, const QRect& clip) {
     const QRect area = QRect(windowX, windowY, state_.tiles.width, state_.tiles.height) & clip;
     if (area.isEmpty()) return;
+    const int count = area.width();
     const auto blank = [&] {
         for (int y = area.top(); y <= area.bottom(); ++y)
-            std::fill_n(reinterpret_cast<uint32_t*>(window_.scanLine(y)) + area.left(), area.width(), 0xFFFFFFFFu);
+            std::fill_n(reinterpret_cast<uint32_t*>(window_.scanLine(y)) + area.left(), count, 0xFFFFFFFFu);
     };
     if (!tileInIndexSpace(tileX, tileY)) return blank();
     state_.tileRange.include(tileX, tileY);
     const QImage* base = tileImage(MapLayer::Base, tileX, tileY);
-    if (!base || base->isNull()) return blank();
     const QImage* survey = tileImage(MapLayer::Survey, tileX, tileY);
     const auto& widen = widenedColours();
-    const int count = area.width();
+    const auto row = [&](const QImage* tile, int y) {
+        return reinterpret_cast<const uint16_t*>(tile->constScanLine(y - windowY)) + (area.left() - windowX);
+    };
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* baseRow = reinterpret_cast<const uint16_t*>(base->constScanLine(y - windowY)) + (area.left() - windowX);
         auto* out = reinterpret_cast<uint32_t*>(window_.scanLine(y)) + area.left();
-        if (survey) {
-            const auto* surveyRow =
-                reinterpret_cast<const uint16_t*>(survey->constScanLine(y - windowY)) + (area.left() - windowX);
+        if (base && survey) {
+            const uint16_t* baseRow = row(base, y);
+            const uint16_t* surveyRow = row(survey, y);
             for (int i = 0; i < count; ++i)
                 out[i] = surveyRow[i] == WHITE_565 ? widen[baseRow[i]] : widen[baseRow[i]] & widen[surveyRow[i]];
+        } else if (base || survey) {
+            const uint16_t* only = row(base ? base : survey, y);
+            for (int i = 0; i < count; ++i) out[i] = widen[only[i]];
         } else {
-            for (int i = 0; i < count; ++i) out[i] = widen[baseRow[i]];
+            std::fill_n(out, count, 0xFFFFFFFFu);
         }
+    }
+    if (base) return;
+    const PixelPoint northWest = tileNorthWestPixel(tileX, tileY, state_.tiles);
+    const int left = northWest.x - windowX;  // map x of window column 0
+    const int top = northWest.y + windowY;    // map y of window row 0
+    const PixelBox inArea{left + area.left(), left + area.right(), top - area.bottom(), top - area.top()};
+    const uint32_t grey = widen[rgb565(palette_.gridPen.color())];
+    uchar* const bits = window_.bits();
+    const qsizetype stride = window_.bytesPerLine();
+    for (const GridLine& line : gridLinesOfTile(state_.grid, tileX, tileY, state_.tiles)) {
+        const PixelPoint from{northWest.x + line.x1, northWest.y - line.y1};
+        const PixelPoint to{northWest.x + line.x2, northWest.y - line.y2};
+        forLinePixels(from, to, 1, inArea, [&](int64_t x, int64_t y) {
+            reinterpret_cast<uint32_t*>(bits + (top - y) * stride)[x - left] &= grey;
+        });
     }
 }
 
@@ -369,6 +387,8 @@ void MapView::mapStartSurvey() {
 void MapView::setOrigin(double easting, double northing) {
     state_.originEasting = easting;
     state_.originNorthing = northing;
+    baseShapes_.setOrigin({easting, northing});
+    surveyShapes_.setOrigin({easting, northing});
     state_.clearSurveyBox();
     state_.extendSurveyBox(easting, northing);
 }

@@ -6,10 +6,10 @@
 // A layer holds its shapes in map units (MapShapes); its tiles, the size of
 // the map pane, are drawn from them on demand and kept only near the views
 // (TileCache), so memory stays bounded however large the survey grows, and a
-// change of scale draws the tiles again from the shapes. A survey tile
-// without shapes has no image (it is white); a base tile always shows at
-// least the grid. The tiles around the views are drawn in idle time, before
-// a view reaches them. Images are 16-bit (RGB565): half the memory of
+// change of scale draws the tiles again from the shapes. A tile without
+// shapes has no image: the survey layer is white there, and the grid is
+// combined into the window as it is composed. The tiles around the views
+// are drawn in idle time, before a view reaches them. Images are 16-bit (RGB565): half the memory of
 // 32-bit ones, and every palette colour stays distinct.
 //
 // The window is composed lazily: drawing and fixes mark what changed, and the
@@ -150,11 +150,11 @@ public:
 private:
     MapShapes& shapesOf(MapLayer layer) { return layer == MapLayer::Base ? baseShapes_ : surveyShapes_; }
     TileCache& tilesOf(MapLayer layer) { return layer == MapLayer::Base ? baseTiles_ : surveyTiles_; }
-    void addShape(MapLayer layer, MapShape shape);
+    // Files a shape just added under its tiles and draws it into those the cache holds.
+    void placeShape(MapLayer layer, uint32_t number);
     // The tile's image in the layer, drawn from the grid and the shapes when the cache lacks it; null for a
-    // survey tile without shapes.
+    // tile without shapes.
     const QImage* tileImage(MapLayer layer, int tileX, int tileY);
-    // Whether the tile has anything to draw: the base layer always has its grid.
     bool hasContent(MapLayer layer, int key) const;
     void paintGrid(QImage& tile, int tileX, int tileY) const;
     // The view the window shows: the review view in review, else the live one.

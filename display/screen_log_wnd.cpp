@@ -7,7 +7,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QPaintEvent>
 #include <QRadioButton>
+#include <QScreen>
 
 #include "app/start_logging.h"
 #include "display/color_bar_wnd.h"
@@ -94,6 +96,11 @@ ScreenLogWnd::ScreenLogWnd(QWidget* startWindow, int width, int height, const Va
         if (control_) control_->onTimer();
     });
     connect(&statusTimer_, &QTimer::timeout, this, &ScreenLogWnd::onStatusTick);
+    frameTimer_.setSingleShot(true);
+    connect(&frameTimer_, &QTimer::timeout, this, [this] {
+        update(pendingRepaint_);
+        pendingRepaint_ = {};
+    });
     createLoggingScreen();
     hide();
 }
@@ -262,6 +269,10 @@ void ScreenLogWnd::applyLayout(const LoggingLayout& l) {
         pane->setVisible(r.width > 0 && r.height > 0);
         place(pane, r);
     }
+    // Without the instrument there are no bars: the bar area says so instead.
+    if (config_.instrumentEnabled == 0)
+        for (QWidget* bars : {static_cast<QWidget*>(decay_), static_cast<QWidget*>(barQ_), static_cast<QWidget*>(barI_)})
+            bars->hide();
     for (int i = 0; i < kStateButtonCount; ++i) place(stateButtons_[i], l.stateButtons[i]);
     place(pauseButton_, l.pauseButton);
     for (int i = 0; i < kMapViewButtonCount; ++i) place(mapButtons_[i], l.mapButtons[i]);
@@ -369,6 +380,11 @@ void ScreenLogWnd::showStartScreen() {
 }
 
 void ScreenLogWnd::refresh() {
+    refreshControls();
+    update();
+}
+
+void ScreenLogWnd::refreshControls() {
     if (!control_) return;
     const LoggingControl& c = *control_;
     // "Toggle View" flips the map view: the panes take the freed space.
@@ -396,7 +412,20 @@ void ScreenLogWnd::refresh() {
     drawPauseHint(c.pauseHintShown());
     refreshMapButtons();
     showChannelSelectors();
-    update();
+}
+
+void ScreenLogWnd::repaintLater(const QRect& rect) {
+    if (rect.isEmpty()) return;
+    pendingRepaint_ += rect;
+    if (frameTimer_.isActive()) return;
+    const qreal rate = screen() ? screen()->refreshRate() : 60.0;
+    frameTimer_.start(static_cast<int>(1000.0 / std::max<qreal>(rate, 1.0)));
+}
+
+void ScreenLogWnd::setInfoValue(InfoSlot slot, std::string value) {
+    if (infoValues_[slot] == value) return;
+    infoValues_[slot] = std::move(value);
+    repaintLater(qRect(readouts_.fields[slot].valueRect));
 }
 
 // The map view buttons: shown with the map, enabled as the control says; the
@@ -439,32 +468,41 @@ void ScreenLogWnd::drawPauseHint(bool show) {
 
 void ScreenLogWnd::showInstrumentReadout(const Em61Readout& r) {
     numbers_->setNotice({r.noticeLines.begin(), r.noticeLines.end()});
-    if (r.reading) {
-        const int values = r.sensorCount >= 2 ? 6 : 3;
-        numbers_->setValues({r.channelTexts.begin(), r.channelTexts.begin() + values});
-        infoValues_[INFO_BATTERY] = r.batteryText;
-        infoValues_[INFO_CURRENT] = r.currentText;
+    if (!r.reading) return;
+    const int values = r.sensorCount >= 2 ? 6 : 3;
+    numbers_->setValues({r.channelTexts.begin(), r.channelTexts.begin() + values});
+    setInfoValue(INFO_BATTERY, r.batteryText);
+    setInfoValue(INFO_CURRENT, r.currentText);
+    if (batteryRed_ != r.batteryBackground.has_value()) {
         batteryRed_ = r.batteryBackground.has_value();
-        markerText_ = r.markerText;
-        if (r.counted || !r.stationText.empty()) {
-            infoValues_[INFO_STATION] = r.stationText;
-            infoValues_[INFO_STATIONS] = r.readingCountText;
-            infoValues_[INFO_TIME] = r.loggingTimeText;
-        }
+        repaintLater(qRect(readouts_.fields[INFO_BATTERY].valueRect));
     }
-    update();
+    if (markerText_ != r.markerText) {
+        markerText_ = r.markerText;
+        repaintLater(qRect(readouts_.marker));
+    }
+    if (r.counted || !r.stationText.empty()) {
+        setInfoValue(INFO_STATION, r.stationText);
+        setInfoValue(INFO_STATIONS, r.readingCountText);
+        setInfoValue(INFO_TIME, r.loggingTimeText);
+    }
 }
 
 void ScreenLogWnd::showGpsReadouts(const GpsReadouts& g) {
-    infoValues_[INFO_QUALITY] = toUtf8(g.quality);
-    infoValues_[INFO_SATELLITES] = toUtf8(g.satellites);
-    infoValues_[INFO_DILUTION] = toUtf8(g.dilution);
-    infoValues_[INFO_COORD1] = toUtf8(g.coordinate1);
-    infoValues_[INFO_COORD2] = toUtf8(g.coordinate2);
-    infoValues_[INFO_POSITIONS] = toUtf8(g.fixCount);
-    dilutionRed_ = g.dilutionRedBackground;
-    speedText_ = toUtf8(g.speed);
-    update();
+    setInfoValue(INFO_QUALITY, toUtf8(g.quality));
+    setInfoValue(INFO_SATELLITES, toUtf8(g.satellites));
+    setInfoValue(INFO_DILUTION, toUtf8(g.dilution));
+    setInfoValue(INFO_COORD1, toUtf8(g.coordinate1));
+    setInfoValue(INFO_COORD2, toUtf8(g.coordinate2));
+    setInfoValue(INFO_POSITIONS, toUtf8(g.fixCount));
+    if (dilutionRed_ != g.dilutionRedBackground) {
+        dilutionRed_ = g.dilutionRedBackground;
+        repaintLater(qRect(readouts_.fields[INFO_DILUTION].valueRect));
+    }
+    if (speedText_ != toUtf8(g.speed)) {
+        speedText_ = toUtf8(g.speed);
+        repaintLater(qRect(readouts_.speed));
+    }
 }
 
 int ScreenLogWnd::showAlarmState(const Em61AlarmState& alarm) {
@@ -486,12 +524,12 @@ std::string ScreenLogWnd::channelCaptionText() const {
 
 // --- painting
 
-void ScreenLogWnd::paintEvent(QPaintEvent*) {
+void ScreenLogWnd::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    paintLoggingWindow(painter);
+    paintLoggingWindow(painter, event->region());
 }
 
-void ScreenLogWnd::paintLoggingWindow(QPainter& painter) {
+void ScreenLogWnd::paintLoggingWindow(QPainter& painter, const QRegion& area) {
     paintFrame(painter);
     paintCaptions(painter);
     if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.alarmType > 0 && layout_.mapShown)
@@ -504,7 +542,7 @@ void ScreenLogWnd::paintLoggingWindow(QPainter& painter) {
         drawColourStrip(painter, palette_, p.right() + kStripInset, b.x - kStripInset, b.y, b.height);
     if (config_.instrumentEnabled != 0 || config_.gpsInput != 0) {
         paintScaleLimits(painter);
-        paintInformation(painter);
+        paintInformation(painter, area);
     }
 }
 
@@ -574,7 +612,7 @@ void ScreenLogWnd::paintScaleLimits(QPainter& painter) {
     }
 }
 
-void ScreenLogWnd::paintInformation(QPainter& painter) {
+void ScreenLogWnd::paintInformation(QPainter& painter, const QRegion& area) {
     painter.setPen(QPen(kFrameGrey, 1));
     painter.setBrush(Qt::NoBrush);
     for (const Rect& part : readouts_.information)
@@ -583,6 +621,8 @@ void ScreenLogWnd::paintInformation(QPainter& painter) {
     for (int slot = 0; slot < INFO_SLOT_COUNT; ++slot) {
         const InfoField& field = readouts_.fields[slot];
         if (field.labelRect.height == 0) continue;
+        // A reading repaints only the fields it changed.
+        if (!area.intersects(qRect(field.labelRect)) && !area.intersects(qRect(field.valueRect))) continue;
         painter.setFont(infoFont_);
         painter.setPen(Qt::black);
         painter.drawText(qRect(field.labelRect), Qt::AlignLeft | Qt::AlignVCenter, qText(field.label));
@@ -600,7 +640,7 @@ void ScreenLogWnd::paintInformation(QPainter& painter) {
 void ScreenLogWnd::onStatusTick() {
     if (!control_) return;
     control_->dataFile().reportPendingFailure();
-    refresh();
+    refreshControls();
 }
 
 int ScreenLogWnd::popupMenu(const PopupMenu& menu) {

@@ -9,6 +9,7 @@
 // threads arrive through its hand-over channel and go to the handler
 // registered for each message.
 
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -152,14 +153,20 @@ private:
     void placeTexts();
     void relayout();
     void refreshMapButtons();
-    void paintLoggingWindow(QPainter& painter);
+    // Only what lies in `area` is painted.
+    void paintLoggingWindow(QPainter& painter, const QRegion& area);
     void paintFrame(QPainter& painter);
     void paintCaptions(QPainter& painter);
-    void paintInformation(QPainter& painter);
+    void paintInformation(QPainter& painter, const QRegion& area);
     void paintScaleLimits(QPainter& painter);
     void drawPauseHint(bool show);
     void dispatchWorkerMessage(int message);
     void onStatusTick();
+    // The buttons, labels and panes from the control's values (they repaint themselves when they change).
+    void refreshControls();
+    // What changed on the window itself is repainted at the display's next frame, all of it at once.
+    void repaintLater(const QRect& rect);
+    void setInfoValue(InfoSlot slot, std::string value);
 
     const Variant variant_;
     SurveyConfig& config_;
@@ -178,6 +185,8 @@ private:
 
     QTimer timer1_;
     QTimer statusTimer_;  // status line and write-failure notices, about once a second
+    QTimer frameTimer_;   // one repaint per display frame
+    QRegion pendingRepaint_;
     std::array<QPushButton*, kStateButtonCount> stateButtons_{};
     QPushButton* pauseButton_ = nullptr;
     std::array<QPushButton*, kMapViewButtonCount> mapButtons_{};
