@@ -38,7 +38,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void drawRows(class QPainter& painter);
+    // The rows that lie in `area`.
+    void drawRows(class QPainter& painter, const QRect& area);
+    QRect rowRect(int row) const;
     void drawCentredLines(QPainter& painter, const std::vector<std::string>& lines, const QColor& background);
 
     QFont text_;

@@ -507,9 +507,13 @@ void ScreenLogWnd::showGpsReadouts(const GpsReadouts& g) {
 
 int ScreenLogWnd::showAlarmState(const Em61AlarmState& alarm) {
     const AlarmBoxUpdate u = alarmBoxUpdate(config_.sensorCountIndex + 1, config_.alarmType, alarm);
-    for (std::size_t i = 0; i < u.fills.size(); ++i)
-        if (u.fills[i] != BoxFill::Leave) alarmFills_[i] = u.fills[i];
-    update(qRect(alarmGeometry_.region));
+    bool changed = false;
+    for (std::size_t i = 0; i < u.fills.size(); ++i) {
+        if (u.fills[i] == BoxFill::Leave || alarmFills_[i] == u.fills[i]) continue;
+        alarmFills_[i] = u.fills[i];
+        changed = true;
+    }
+    if (changed) repaintLater(qRect(alarmGeometry_.region));
     return config_.sensorCountIndex >= 1 ? u.result : NO_ALARM_RESULT;
 }
 
@@ -530,18 +534,32 @@ void ScreenLogWnd::paintEvent(QPaintEvent* event) {
 }
 
 void ScreenLogWnd::paintLoggingWindow(QPainter& painter, const QRegion& area) {
-    paintFrame(painter);
-    paintCaptions(painter);
-    if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.alarmType > 0 && layout_.mapShown)
+    // A reading or a fix repaints a few small rectangles: what lies outside them is not drawn at all.
+    const auto touched = [&area](std::initializer_list<Rect> rects) {
+        for (const Rect& r : rects)
+            if (area.intersects(qRect(r))) return true;
+        return false;
+    };
+    const int bottom = height() - kStatusBand;
+    if (touched({{7, 7, 7, bottom}, {width() - 17, 7, 7, bottom}})) paintFrame(painter);
+    const Rect& n = layout_.numbers;
+    if (touched({readouts_.mapSize, readouts_.channelCaption, readouts_.marker, {n.x - 130, n.y, 130, n.height}}) ||
+        area.intersects(qRect(alarmGeometry_.region)))
+        paintCaptions(painter);
+    if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.alarmType > 0 && layout_.mapShown &&
+        area.intersects(qRect(alarmGeometry_.region)))
         drawAlarmIndicator(painter, alarmGeometry_, config_.alarmType, config_.alarmChannel, alarmFills_,
                            fonts_.fontText, QWidget::palette().color(QPalette::Button));
     // The colour strip fills the gap between the profile and the bar areas.
     const Rect& p = layout_.profileArea;
     const Rect& b = layout_.barArea;
-    if (config_.colourMapView > 0 && config_.gpsInput != 0 && layout_.mapShown)
+    const Rect strip{p.right() + kStripInset, b.y, b.x - p.right() - 2 * kStripInset, b.height + 1};
+    if (config_.colourMapView > 0 && config_.gpsInput != 0 && layout_.mapShown && touched({strip}))
         drawColourStrip(painter, palette_, p.right() + kStripInset, b.x - kStripInset, b.y, b.height);
     if (config_.instrumentEnabled != 0 || config_.gpsInput != 0) {
-        paintScaleLimits(painter);
+        if (touched({readouts_.scaleMax, readouts_.scaleMin, readouts_.profileScaleMax, readouts_.profileScaleMin,
+                     readouts_.speed, b}))
+            paintScaleLimits(painter);
         paintInformation(painter, area);
     }
 }
@@ -616,7 +634,8 @@ void ScreenLogWnd::paintInformation(QPainter& painter, const QRegion& area) {
     painter.setPen(QPen(kFrameGrey, 1));
     painter.setBrush(Qt::NoBrush);
     for (const Rect& part : readouts_.information)
-        painter.drawRoundedRect(qRect(part).adjusted(-4, -2, 4, 2), kInfoFrameRadius, kInfoFrameRadius);
+        if (area.intersects(qRect(part).adjusted(-5, -3, 5, 3)))
+            painter.drawRoundedRect(qRect(part).adjusted(-4, -2, 4, 2), kInfoFrameRadius, kInfoFrameRadius);
     const QString lineName = QString::fromStdU16String(config_.surveyLine);
     for (int slot = 0; slot < INFO_SLOT_COUNT; ++slot) {
         const InfoField& field = readouts_.fields[slot];

@@ -58,7 +58,9 @@ log_to_new_file
 sleep 5
 
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$program/stat"; }
+user_ticks() { awk '{print $14}' "/proc/$program/stat"; }
 start_ticks=$(cpu_ticks)
+start_user=$(user_ticks)
 start=$(date +%s.%N)
 if [ "$gps_only" = 1 ]; then
     sleep "$seconds"
@@ -66,9 +68,12 @@ else
     "$bin/velox-record-latency" "$(data_file)" "$seconds"
 fi
 end_ticks=$(cpu_ticks)
+end_user=$(user_ticks)
 end=$(date +%s.%N)
-awk -v t="$((end_ticks - start_ticks))" -v hz="$(getconf CLK_TCK)" -v s="$start" -v e="$end" \
-    'BEGIN { printf "CPU while logging: %.2f %% of one core over %.0f s\n", 100 * t / hz / (e - s), e - s }'
+awk -v t="$((end_ticks - start_ticks))" -v u="$((end_user - start_user))" -v hz="$(getconf CLK_TCK)" \
+    -v s="$start" -v e="$end" \
+    'BEGIN { printf "CPU while logging: %.2f %% of one core over %.0f s (user %.2f %%, system %.2f %%)\n",
+             100 * t / hz / (e - s), e - s, 100 * u / hz / (e - s), 100 * (t - u) / hz / (e - s) }'
 awk '/VmRSS|VmHWM/ { printf "%s %s %s\n", $1, $2, $3 }' "/proc/$program/status"
 records=$(( $(stat -c %s "$(data_file)") / 27 ))
 echo "data file: $records records"
