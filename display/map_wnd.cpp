@@ -25,9 +25,16 @@ void MapWnd::showMapView(MapView& view) {
 }
 
 void MapWnd::paintEvent(QPaintEvent* event) {
-    if (!view_) return;
     QPainter painter(this);
-    painter.drawImage(event->rect(), view_->window(), event->rect());
+    const QRect area = event->rect();
+    if (!view_) {
+        painter.fillRect(area, Qt::white);
+        return;
+    }
+    const QImage& window = view_->window();
+    painter.drawImage(area, window, area);
+    // Until the layout gives the map its size, the window may be smaller than the pane.
+    for (const QRect& outside : QRegion(area) - QRegion(window.rect())) painter.fillRect(outside, Qt::white);
     if (view_->prefetchPending() && !idle_.isActive()) idle_.start();
 }
 

@@ -29,11 +29,13 @@ NumbersWnd::NumbersWnd(QWidget* parent) : QWidget(parent) {
     text_ = font();
     bold_ = font();
     bold_.setBold(true);
+    glyphs_ = GlyphText(text_);
 }
 
 void NumbersWnd::setFonts(const QFont& textFont, const QFont& boldFont) {
     text_ = textFont;
     bold_ = boldFont;
+    glyphs_ = GlyphText(text_);
     update();
 }
 
@@ -112,11 +114,11 @@ void NumbersWnd::drawRows(QPainter& painter, const QRect& area) {
         if (!area.intersects(line.adjusted(-kLabelX, 0, kValueRightMargin, 0))) continue;
         if (row < static_cast<int>(labels_.size())) {
             painter.setPen(QColor(0, 0, 255));
-            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text(labels_[row]));
+            glyphs_.draw(painter, line, Qt::AlignLeft, text(labels_[row]));
         }
         if (row < static_cast<int>(values_.size())) {
             painter.setPen(Qt::black);
-            painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, text(values_[row]));
+            glyphs_.draw(painter, line, Qt::AlignRight, text(values_[row]));
         }
         if (row == markedRow_) {
             painter.setPen(Qt::NoPen);

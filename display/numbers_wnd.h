@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "display/glyph_text.h"
+
 namespace velox {
 
 // The numeric read-outs of the readings: one row per line height, labels in
@@ -45,6 +47,7 @@ private:
 
     QFont text_;
     QFont bold_;
+    GlyphText glyphs_;  // text_ for the rows
     int rowHeight_ = 18;
     std::vector<std::string> labels_;
     std::vector<std::string> values_;

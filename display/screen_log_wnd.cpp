@@ -322,9 +322,11 @@ void ScreenLogWnd::layoutTexts(const LoggingLayout& l) {
             }
         };
         readouts_ = layoutReadouts(readoutIn, measure);
-        if (readouts_.informationFits || infoFont_.pixelSize() <= kSmallestInfoPixelSize) return;
+        if (readouts_.informationFits || infoFont_.pixelSize() <= kSmallestInfoPixelSize) break;
         infoFont_.setPixelSize(infoFont_.pixelSize() - 1);
     }
+    infoText_ = GlyphText(infoFont_);
+    infoBoldText_ = GlyphText(infoBoldFont_);
 }
 
 void ScreenLogWnd::placeTexts() {
@@ -642,17 +644,15 @@ void ScreenLogWnd::paintInformation(QPainter& painter, const QRegion& area) {
         if (field.labelRect.height == 0) continue;
         // A reading repaints only the fields it changed.
         if (!area.intersects(qRect(field.labelRect)) && !area.intersects(qRect(field.valueRect))) continue;
-        painter.setFont(infoFont_);
         painter.setPen(Qt::black);
-        painter.drawText(qRect(field.labelRect), Qt::AlignLeft | Qt::AlignVCenter, qText(field.label));
+        infoText_.draw(painter, qRect(field.labelRect), Qt::AlignLeft, qText(field.label));
         if (!readouts_.used[slot]) continue;
         std::string value = slot == INFO_LINE ? lineName.toStdString() : infoValues_[slot];
         const bool red = (slot == INFO_BATTERY && batteryRed_) || (slot == INFO_DILUTION && dilutionRed_);
         if (red) painter.fillRect(qRect(field.valueRect), QColor(255, 0, 0));
         const bool unknown = value.empty() && (slot == INFO_DILUTION || slot == INFO_COORD1 || slot == INFO_COORD2);
         if (unknown) value = std::string(NOT_AVAILABLE_TEXT);
-        painter.setFont(field.bold ? infoBoldFont_ : infoFont_);
-        painter.drawText(qRect(field.valueRect), Qt::AlignLeft | Qt::AlignVCenter, qText(value));
+        (field.bold ? infoBoldText_ : infoText_).draw(painter, qRect(field.valueRect), Qt::AlignLeft, qText(value));
     }
 }
 

@@ -23,6 +23,7 @@
 #include "config/survey_context.h"
 #include "display/alarm_indicator.h"
 #include "display/fonts.h"
+#include "display/glyph_text.h"
 #include "display/logging_layout.h"
 #include "display/palette.h"
 #include "display/readouts.h"
@@ -200,6 +201,8 @@ private:
     Fonts fonts_;
     QFont infoFont_;  // the information block's, fitted to its place
     QFont infoBoldFont_;
+    GlyphText infoText_;
+    GlyphText infoBoldText_;
     Palette palette_;
     MapWnd* map_ = nullptr;
     ColorBarWnd* colorBar_ = nullptr;
