@@ -545,7 +545,8 @@ void ScreenLogWnd::paintLoggingWindow(QPainter& painter, const QRegion& area) {
     const int bottom = height() - kStatusBand;
     if (touched({{7, 7, 7, bottom}, {width() - 17, 7, 7, bottom}})) paintFrame(painter);
     const Rect& n = layout_.numbers;
-    if (touched({readouts_.mapSize, readouts_.channelCaption, readouts_.marker, {n.x - 130, n.y, 130, n.height}}) ||
+    const Rect gradientCaption = isGrad601(variant_.instrumentType) ? Rect{n.x - 130, n.y, 130, n.height} : Rect{};
+    if (touched({readouts_.mapSize, readouts_.channelCaption, readouts_.marker, gradientCaption}) ||
         area.intersects(qRect(alarmGeometry_.region)))
         paintCaptions(painter);
     if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.alarmType > 0 && layout_.mapShown &&
