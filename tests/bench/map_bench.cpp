@@ -22,9 +22,7 @@
 #include <ctime>
 #include <vector>
 
-#include "display/fonts.h"
-#include "display/map_view.h"
-#include "display/swath.h"
+#include "live_map.h"
 
 namespace {
 
@@ -42,51 +40,19 @@ bool applicationReady() {
     return true;
 }
 
-// A two-sensor EM61-LX2 survey, 1 m swath, at `mapSize`, 8 readings between fixes.
-struct Survey {
-    bool ready = applicationReady();
-    SurveyConfig config;
-    SurveyContext context;
-    Palette palette;
-    Fonts fonts = createFonts(false);
-    std::unique_ptr<MapView> view;
-    std::unique_ptr<ColourSwath> swath;
-    int reading = 0;
+// A survey at `mapSize` on a 662 x 662 pane, 8 readings between fixes.
+std::unique_ptr<test::LiveMap> survey(long mapSize) {
+    applicationReady();
+    auto live = std::make_unique<test::LiveMap>(mapSize, kPane);
+    live->readingsPerFix = 8;
+    return live;
+}
 
-    explicit Survey(long mapSize) {
-        config.mapSize = mapSize;
-        config.colourMapView = 3;
-        config.sensorCountIndex = 1;
-        context.variant = {InstrumentType::Em61Lx2, ProductLine::Velox, {}};
-        context.logging.loggingState = LoggingState::Logging;
-        deriveSettingsValues(context.variant, config, context);
-        palette = createPalette(config);
-        view = std::make_unique<MapView>(config, context, palette, fonts.fontBold28, fonts.fontText);
-        swath = std::make_unique<ColourSwath>(config, context);
-        swath->setSurface(view.get());
-        view->setSwath(swath.get());
-        view->setPaneSize(kPane, kPane);
-        view->mapStartSurvey();
-        view->setOrigin(0.0, 0.0);
-        swath->swathReset();
-        fix(0.0, 0.0, 0.0);
-    }
-
-    void fix(double easting, double northing, double moved) {
-        for (int i = 0; i < 8; ++i, ++reading) {
-            const int left = int(25 + 24 * std::sin(reading * 0.05)) % 50;
-            const int right = int(25 + 24 * std::cos(reading * 0.03)) % 50;
-            swath->colourBufferAppend(left + 64 * right);
-        }
-        swath->colourBuffer().colourBufferRotate(true, true, true, true);
-        view->mapOnFix(true, northing, easting, moved);
-        benchmark::DoNotOptimize(view->window().constBits());
-    }
-    void idle() {
-        while (view->prefetchTile()) {
-        }
-    }
-};
+// One fix, and the window brought up to date as the pane's paint does.
+void fixAndCompose(test::LiveMap& live, double easting, double northing) {
+    live.fix(easting, northing);
+    benchmark::DoNotOptimize(live.map->window().constBits());
+}
 
 double threadCpuMicroseconds() {
     timespec now{};
@@ -109,7 +75,7 @@ void BM_OneFixUpdate(benchmark::State& state) {
     const long mapSize = state.range(0);
     const double degrees = double(state.range(1));
     const double length = 120.0;
-    Survey survey(mapSize);
+    const auto live = survey(mapSize);
     const double ux = std::cos(degrees * M_PI / 180), uy = std::sin(degrees * M_PI / 180);
     std::vector<double> update;
     std::vector<double> idle;
@@ -123,9 +89,9 @@ void BM_OneFixUpdate(benchmark::State& state) {
         const double e = s * ux - across * uy;
         const double n = s * uy + across * ux;
         const double start = threadCpuMicroseconds();
-        survey.fix(e, n, 1.0);
+        fixAndCompose(*live, e, n);
         const double updated = threadCpuMicroseconds();
-        survey.idle();
+        live->idle();
         update.push_back(updated - start);
         idle.push_back(threadCpuMicroseconds() - updated);
     }
@@ -145,21 +111,21 @@ BENCHMARK(BM_OneFixUpdate)
 void BM_SurveyMemory(benchmark::State& state) {
     const double side = double(state.range(0));
     for (auto _ : state) {
-        Survey survey(40);
+        const auto live = survey(40);
         std::size_t peak = 0;
         bool east = true;
         for (double northing = 0.0; northing <= side; northing += 2.0, east = !east) {
             for (int step = 0; step <= int(side); ++step) {
                 const double easting = east ? step : side - step;
-                survey.fix(easting, northing, 1.0);
-                survey.idle();
+                fixAndCompose(*live, easting, northing);
+                live->idle();
             }
-            peak = std::max(peak, survey.view->tileBytes());
+            peak = std::max(peak, live->map->tileBytes());
         }
-        state.counters["tile_MB"] = double(survey.view->tileBytes()) / (1024.0 * 1024.0);
+        state.counters["tile_MB"] = double(live->map->tileBytes()) / (1024.0 * 1024.0);
         state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
-        state.counters["bitmaps"] = double(survey.view->tileBitmapCount());
-        state.counters["map_full"] = survey.view->mapFullState();
+        state.counters["bitmaps"] = double(live->map->tileBitmapCount());
+        state.counters["map_full"] = live->map->mapFullState();
     }
 }
 BENCHMARK(BM_SurveyMemory)->ArgName("side")->Arg(400)->Arg(1265)->Iterations(1)->Unit(benchmark::kSecond);

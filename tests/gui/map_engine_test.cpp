@@ -9,89 +9,36 @@
 #include <memory>
 #include <vector>
 
-#include "display/fonts.h"
-#include "display/map_view.h"
-#include "display/swath.h"
+#include "image_support.h"
+#include "live_map.h"
 #include "test_support.h"
 
 using namespace velox;
+using test::differingPixels;
+using test::LiveMap;
+using test::saveScreenshot;
 
 namespace {
 
-// A two-sensor EM61-LX2 survey logged onto a map of `pane` pixels.
-struct LiveMap {
-    SurveyConfig config;
-    SurveyContext context;
-    Palette palette;
-    Fonts fonts = createFonts(false);
-    std::unique_ptr<MapView> map;
-    std::unique_ptr<ColourSwath> swath;
-    std::vector<int> segmentStarts;  // the fix count at each "{0" the swath recorded
-    int fixes = 0;
-    int reading = 0;
-
-    LiveMap(long mapSize, int pane) {
-        config.mapSize = mapSize;
-        config.colourMapView = 3;
-        config.sensorCountIndex = 1;
-        config.gridInterval = 5.0;
-        context.variant = {InstrumentType::Em61Lx2, ProductLine::Velox, {}};
-        context.ports.gpsEnabled = 1;
-        deriveSettingsValues(context.variant, config, context);
-        palette = createPalette(config);
-        map = std::make_unique<MapView>(config, context, palette, fonts.fontBold28, fonts.fontText);
-        swath = std::make_unique<ColourSwath>(config, context);
-        swath->setSurface(map.get());
-        swath->setRecordWriter([this](int n, double, double, double, double) {
-            if (n == 0) segmentStarts.push_back(fixes);
-        });
-        map->setSwath(swath.get());
-        map->setPaneSize(pane, pane);
-        map->mapStartSurvey();
-        map->setOrigin(5000.0, 8000.0);
-        swath->swathReset();
-    }
-
-    // Six readings between fixes, their colours rising and falling along the walk.
-    void fix(double easting, double northing) {
-        for (int i = 0; i < 6; ++i, ++reading) {
-            const int left = int(25 + 24 * std::sin(reading * 0.07));
-            const int right = int(25 + 24 * std::cos(reading * 0.05));
-            swath->colourBufferAppend(left + SECOND_SENSOR_COLOUR_FACTOR * right);
-        }
-        swath->colourBuffer().colourBufferRotate(true, true, true, true);
-        ++fixes;
-        map->mapOnFix(true, 8000.0 + northing, 5000.0 + easting, fixes == 1 ? 0.0 : 1.0);
-        while (map->prefetchTile()) {
-        }
-    }
-    // Two lines 3 m apart, 1.5 m per fix, the second from `from` on.
-    void walk(int from, int to) {
-        for (int i = from; i < to; ++i) {
-            if (i < 40)
-                fix(1.5 * i, 0.3 * i);
-            else
-                fix(1.5 * (79 - i), 0.3 * (79 - i) + 3.0);
-        }
-    }
-    QImage viewOf(const MapViewport& view) {
-        map->composeView(view);
-        return map->window().copy();
-    }
-};
-
-int differingPixels(const QImage& a, const QImage& b) {
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
-    return count;
+// One fix with the idle work after it.
+void fix(LiveMap& live, double easting, double northing) {
+    live.fix(easting, northing);
+    live.idle();
 }
 
-void saveScreenshot(const QImage& image, const QString& name) {
-    const QString folder = qEnvironmentVariable("VELOX_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name);
+// Two lines 3 m apart, 1.5 m per fix, the second from fix 40 on.
+void walk(LiveMap& live, int from, int to) {
+    for (int i = from; i < to; ++i) {
+        if (i < 40)
+            fix(live, 1.5 * i, 0.3 * i);
+        else
+            fix(live, 1.5 * (79 - i), 0.3 * (79 - i) + 3.0);
+    }
+}
+
+QImage viewOf(LiveMap& live, const MapViewport& view) {
+    live.map->composeView(view);
+    return live.map->window().copy();
 }
 
 // The viewport whose window's top-left corner shows map pixel `corner`.
@@ -112,22 +59,22 @@ private slots:
     void aMapSizeChangeInTheMiddleOfASurveyJoinsTheSwath() {
         test::TempDataRoot root;
         LiveMap changed(40, 302);
-        changed.walk(0, 50);
+        walk(changed, 0, 50);
         const MapSizeDecision decision =
             decideMapSize({40, changed.config.gridInterval, changed.config.cursorBandIndex},
                           {60, changed.config.gridInterval, changed.config.cursorBandIndex}, changed.map->state());
         QCOMPARE(decision.verdict, MapSizeVerdict::Accepted);
         changed.map->applyMapSize(decision);
-        changed.walk(50, 80);
+        walk(changed, 50, 80);
 
         LiveMap fresh(60, 302);
-        fresh.walk(0, 80);
+        walk(fresh, 0, 80);
 
         QCOMPARE(changed.map->state().scale, fresh.map->state().scale);
         // The whole survey fits one window at size 60: about 60 x 10 m from the origin.
         const MapViewport view = viewportAt({-30, 180}, fresh.map->state().tiles);
-        const QImage expected = fresh.viewOf(view);
-        const QImage shown = changed.viewOf(view);
+        const QImage expected = viewOf(fresh, view);
+        const QImage shown = viewOf(changed, view);
         saveScreenshot(shown, QStringLiteral("map_size_change_join.png"));
         if (differingPixels(expected, shown)) saveScreenshot(expected, QStringLiteral("map_size_change_expected.png"));
         QCOMPARE(differingPixels(expected, shown), 0);
@@ -138,17 +85,17 @@ private slots:
     void aGpsJumpOf5KmAndBackPaintsNoBand() {
         test::TempDataRoot root;
         LiveMap live(40, 202);
-        for (int i = 0; i < 20; ++i) live.fix(i, 0);
-        for (int i = 0; i < 10; ++i) live.fix(5000.0 + i, 0);
-        for (int i = 20; i < 30; ++i) live.fix(i, 0);
+        for (int i = 0; i < 20; ++i) fix(live, i, 0);
+        for (int i = 0; i < 10; ++i) fix(live, 5000.0 + i, 0);
+        for (int i = 20; i < 30; ++i) fix(live, i, 0);
         // The first fix fixes the origin; the swath starts at the second.
         QCOMPARE(live.segmentStarts, (std::vector<int>{2, 21, 31}));
         // Images only near the two ends: the rings around the views there.
         QVERIFY2(live.map->tileBitmapCount() <= 2 * 16, qPrintable(QString::number(live.map->tileBitmapCount())));
         // Halfway, the map shows the grid and nothing else.
         const TileSize size = live.map->state().tiles;
-        const MapViewport halfway = viewportAt(live.map->state().toPixel(5000.0 + 2500.0, 8000.0 + 2.0), size);
-        const QImage middle = live.viewOf(halfway);
+        const MapViewport halfway = viewportAt(live.map->state().toPixel(LiveMap::ORIGIN_EASTING + 2500.0, LiveMap::ORIGIN_NORTHING + 2.0), size);
+        const QImage middle = viewOf(live, halfway);
         saveScreenshot(middle, QStringLiteral("map_jump_halfway.png"));
         const auto grey = [](QRgb pixel) {  // white or the grid's light grey, as 16 bits keep it
             return std::abs(qRed(pixel) - qGreen(pixel)) < 8 && std::abs(qGreen(pixel) - qBlue(pixel)) < 8;
@@ -158,7 +105,7 @@ private slots:
                 QVERIFY2(grey(middle.pixel(x, y)), qPrintable(QStringLiteral("a coloured pixel at %1,%2").arg(x).arg(y)));
         // Both ends carry their swath.
         for (const double east : {10.0, 5005.0}) {
-            const QImage end = live.viewOf(viewportAt(live.map->state().toPixel(5000.0 + east - 5, 8000.0 + 5), size));
+            const QImage end = viewOf(live, viewportAt(live.map->state().toPixel(LiveMap::ORIGIN_EASTING + east - 5, LiveMap::ORIGIN_NORTHING + 5), size));
             int coloured = 0;
             for (int y = 0; y < end.height(); ++y)
                 for (int x = 0; x < end.width(); ++x) coloured += !grey(end.pixel(x, y));
@@ -175,20 +122,20 @@ private slots:
         std::vector<std::pair<MapViewport, QImage>> stretches;
         std::size_t peak = 0;
         for (int i = 0; i < 6000; ++i) {
-            live.fix(i, 2.0 * std::sin(i * 0.01));
+            fix(live, i, 2.0 * std::sin(i * 0.01));
             peak = std::max(peak, live.map->tileBytes());
             // A stretch the walk has left behind: nothing more is drawn there.
             if (i % 400 == 200) {
                 const MapViewport behind =
-                    viewportAt(live.map->state().toPixel(5000.0 + i - 60, 8000.0 + 10), live.map->state().tiles);
-                stretches.emplace_back(behind, live.viewOf(behind));
+                    viewportAt(live.map->state().toPixel(LiveMap::ORIGIN_EASTING + i - 60, LiveMap::ORIGIN_NORTHING + 10), live.map->state().tiles);
+                stretches.emplace_back(behind, viewOf(live, behind));
             }
         }
         QVERIFY2(peak <= 64u << 20, qPrintable(QString::number(peak >> 20)));
         // 6 km is 150 columns of tiles; only those near the view have images.
         QVERIFY2(live.map->tileBitmapCount() <= 40, qPrintable(QString::number(live.map->tileBitmapCount())));
         for (const auto& [view, drawn] : stretches) {
-            const QImage again = live.viewOf(view);
+            const QImage again = viewOf(live, view);
             if (differingPixels(drawn, again)) saveScreenshot(again, QStringLiteral("map_returned_stretch.png"));
             QCOMPARE(differingPixels(drawn, again), 0);
         }

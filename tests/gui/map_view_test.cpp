@@ -19,9 +19,12 @@
 #include "display/map_view.h"
 #include "platform/operator_messages.h"
 #include "platform/sound_player.h"
+#include "image_support.h"
 #include "test_support.h"
 
 using namespace velox;
+using test::differingPixels;
+using test::saveScreenshot;
 
 namespace {
 
@@ -97,20 +100,6 @@ struct MapFixture {
         return map->window().copy();
     }
 };
-
-int differingPixels(const QImage& a, const QImage& b) {
-    int count = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) count += a.pixel(x, y) != b.pixel(x, y);
-    return count;
-}
-
-void saveScreenshot(const QImage& image, const QString& name) {
-    const QString folder = qEnvironmentVariable("VELOX_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
-    image.save(folder + QLatin1Char('/') + name);
-}
 
 }  // namespace
 
