@@ -1,7 +1,6 @@
 #include "acquisition/em61_handler.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 
 #include "acquisition/worker_messages.h"
@@ -10,10 +9,6 @@
 #include "platform/text.h"
 
 namespace velox {
-
-namespace {
-
-}  // namespace
 
 std::string stationText(double stationValue) { return formatText("%-11.2f", stationValue); }
 

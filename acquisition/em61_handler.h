@@ -51,7 +51,7 @@ enum class NoticeChange { Unchanged, Show, Clear };
 // What one frame changed on the logging screen.
 struct Em61Readout {
     NoticeChange notice = NoticeChange::Unchanged;
-    std::array<std::string, 2> noticeLines;  // "Normalization:" and "%3d %c" while normalising
+    std::array<std::string, 3> noticeLines;  // "Normalization:" and "%3d %c" while normalising
 
     // Normalisation has just finished.
     bool instrumentReady = false;

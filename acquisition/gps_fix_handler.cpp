@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
 
 #include "config/survey_config.h"
 #include "config/survey_context.h"
@@ -15,23 +13,8 @@
 namespace velox {
 namespace {
 
-// printf formatting into a text of any length (a huge received number gives
-// a long text, never an overrun).
-__attribute__((format(printf, 1, 2))) std::u16string formatted(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(static_cast<size_t>(std::max(length, 0)), '\0');
-    if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
-    va_end(args);
-    return fromStoredBytes(text);
-}
-
 std::u16string dilutionText(double dilution) {
-    return dilution >= 10.0 ? formatted("%3.0f", dilution) : formatted("%3.1f", dilution);
+    return fromStoredBytes(formatText(dilution >= 10.0 ? "%3.0f" : "%3.1f", dilution));
 }
 
 // A local-grid value (metres) as `coordinatesDisplay` asks, or, with the
@@ -39,22 +22,23 @@ std::u16string dilutionText(double dilution) {
 std::u16string localGridText(double metres, int coordinatesDisplay, int mapUnits) {
     switch (coordinatesDisplay) {
         case 0: break;
-        case 2: return formatted("%-12.2f ft", metres / METRES_PER_FOOT);
-        case 3: return formatted("%-12.2f USft", metres / METRES_PER_US_SURVEY_FOOT);
-        default: return formatted("%-12.2f m", metres);
+        case 2: return fromStoredBytes(formatText("%-12.2f ft", metres / METRES_PER_FOOT));
+        case 3: return fromStoredBytes(formatText("%-12.2f USft", metres / METRES_PER_US_SURVEY_FOOT));
+        default: return fromStoredBytes(formatText("%-12.2f m", metres));
     }
     switch (mapUnits) {
-        case UNITS_METRES: return formatted("%-12.2f m", metres);
-        case UNITS_US_SURVEY_FEET: return formatted("%-12.2f USft", metres * US_SURVEY_FEET_PER_METRE);
-        default: return formatted("%-12.2f ft", metres * FEET_PER_METRE);
+        case UNITS_METRES: return fromStoredBytes(formatText("%-12.2f m", metres));
+        case UNITS_US_SURVEY_FEET:
+            return fromStoredBytes(formatText("%-12.2f USft", metres * US_SURVEY_FEET_PER_METRE));
+        default: return fromStoredBytes(formatText("%-12.2f ft", metres * FEET_PER_METRE));
     }
 }
 
 std::u16string utmText(double metres, int coordinatesDisplay) {
     switch (coordinatesDisplay) {
-        case 2: return formatted("%12.2f ft", metres / METRES_PER_FOOT);
-        case 3: return formatted("%12.2f USft", metres / METRES_PER_US_SURVEY_FOOT);
-        default: return formatted("%12.2f m", metres);
+        case 2: return fromStoredBytes(formatText("%12.2f ft", metres / METRES_PER_FOOT));
+        case 3: return fromStoredBytes(formatText("%12.2f USft", metres / METRES_PER_US_SURVEY_FOOT));
+        default: return fromStoredBytes(formatText("%12.2f m", metres));
     }
 }
 
@@ -106,6 +90,11 @@ GpsFixOutcome GpsFixHandler::onGpsFix(bool logScreenActive) {
     if (!fix.valid) {
         draw(readouts_.coordinate1, std::u16string(NOT_AVAILABLE_COORDINATE), GPS_FIELD_COORDINATE_1);
         draw(readouts_.coordinate2, std::u16string(NOT_AVAILABLE_COORDINATE), GPS_FIELD_COORDINATE_2);
+        // The UTM display must not keep showing a position the receiver no longer has.
+        if (config_.coordinatesDisplay != 0) {
+            draw(readouts_.utmNorthing, std::u16string(NOT_AVAILABLE_COORDINATE), GPS_FIELD_UTM_NORTHING);
+            draw(readouts_.utmEasting, std::u16string(NOT_AVAILABLE_COORDINATE), GPS_FIELD_UTM_EASTING);
+        }
     }
     const std::optional<MapPoint> position = fix.valid ? mapPosition(fix) : std::nullopt;
     showLamps(fix);
@@ -128,7 +117,7 @@ GpsFixOutcome GpsFixHandler::onGpsFix(bool logScreenActive) {
 // The read-outs of the fields the format carries, as they were decoded.
 void GpsFixHandler::showDecoded(const GpsFix& fix) {
     if (hasRole(FieldRole::SATELLITES))
-        draw(readouts_.satellites, formatted("%2d", fix.satellites), GPS_FIELD_SATELLITES);
+        draw(readouts_.satellites, fromStoredBytes(formatText("%2d", fix.satellites)), GPS_FIELD_SATELLITES);
     if (hasRole(FieldRole::QUALITY)) draw(readouts_.quality, fix.qualityText, GPS_FIELD_QUALITY);
     if (fix.valid && fix.hasGeodetic && config_.coordinatesDisplay == 0) {
         draw(readouts_.coordinate1, fix.latitudeText, GPS_FIELD_COORDINATE_1);
@@ -140,19 +129,21 @@ void GpsFixHandler::showDecoded(const GpsFix& fix) {
     }
     if (fix.valid && !fix.hasGeodetic) showLocalGrid(fix);
     if (hasRole(FieldRole::SLAM_COUNT)) {
-        draw(readouts_.dilution, formatted(" %02d", fix.slamCount), GPS_FIELD_DILUTION);
+        draw(readouts_.dilution, fromStoredBytes(formatText(" %02d", fix.slamCount)), GPS_FIELD_DILUTION);
         readouts_.dilutionRedBackground = fix.slamCount == 0;
         if (context_.variant.instrumentType != InstrumentType::Em61Lx2)
             for (size_t i = 0; i < fix.slamValues.size(); ++i)
-                readouts_.slamValues[i] = formatted("%8.3f", fix.slamValues[i]);
+                readouts_.slamValues[i] = fromStoredBytes(formatText("%8.3f", fix.slamValues[i]));
     }
 }
 
+// A local grid's values stand where the UTM values would: drawing them takes
+// the red of a connection break off both.
 void GpsFixHandler::showLocalGrid(const GpsFix& fix) {
     draw(readouts_.coordinate1, localGridText(fix.northing, config_.coordinatesDisplay, config_.mapUnits),
-         GPS_FIELD_COORDINATE_1);
+         GPS_FIELD_COORDINATE_1 | GPS_FIELD_UTM_NORTHING);
     draw(readouts_.coordinate2, localGridText(fix.easting, config_.coordinatesDisplay, config_.mapUnits),
-         GPS_FIELD_COORDINATE_2);
+         GPS_FIELD_COORDINATE_2 | GPS_FIELD_UTM_EASTING);
 }
 
 // The map position of a valid fix. A latitude/longitude fix is projected in
@@ -165,7 +156,7 @@ std::optional<MapPoint> GpsFixHandler::mapPosition(const GpsFix& fix) {
     if (display != 0) {
         draw(readouts_.utmEasting, utmText(utm.easting, display), GPS_FIELD_UTM_EASTING);
         draw(readouts_.utmNorthing, utmText(utm.northing, display), GPS_FIELD_UTM_NORTHING);
-        draw(readouts_.zone, formatted("%-2d", context_.gpsFix.zone.utmZone), GPS_FIELD_ZONE);
+        draw(readouts_.zone, fromStoredBytes(formatText("%-2d", context_.gpsFix.zone.utmZone)), GPS_FIELD_ZONE);
     }
     return MapPoint{toMapUnits(utm.easting, config_.mapUnits), toMapUnits(utm.northing, config_.mapUnits)};
 }
@@ -221,13 +212,13 @@ double GpsFixHandler::trackFix(const GpsFix& fix, MapPoint position, GpsFixOutco
 void GpsFixHandler::showSpeed(std::optional<double> mapUnitsPerSecond) {
     const SpeedUnit& unit = speedUnitOf(config_.speedUnits);
     if (!mapUnitsPerSecond) {
-        draw(readouts_.speed, formatted("%5s %s", "N/A", unit.label), GPS_FIELD_SPEED);
+        draw(readouts_.speed, fromStoredBytes(formatText("%5s %s", "N/A", unit.label)), GPS_FIELD_SPEED);
         readouts_.speedBarValue.reset();
         return;
     }
     const double factor = config_.mapUnits == UNITS_METRES ? unit.fromMetresMap : unit.fromFeetMap;
     const double shown = *mapUnitsPerSecond * factor;
-    draw(readouts_.speed, formatted("%5.2f %s", shown, unit.label), GPS_FIELD_SPEED);
+    draw(readouts_.speed, fromStoredBytes(formatText("%5.2f %s", shown, unit.label)), GPS_FIELD_SPEED);
     readouts_.speedBarValue = shown;
 }
 
@@ -236,7 +227,7 @@ void GpsFixHandler::countLoggedFix(GpsFixOutcome& outcome) {
     if (context_.acquisition.instrumentLinkUp && context_.derived.workingSurveyMode != SURVEY_MANUAL)
         ++reader.loggedFixCount;
     const int count = reader.loggedFixCount;
-    draw(readouts_.fixCount, formatted("%5d", count), GPS_FIELD_FIX_COUNT);
+    draw(readouts_.fixCount, fromStoredBytes(formatText("%5d", count)), GPS_FIELD_FIX_COUNT);
     if (count < MAX_LOGGED_FIXES) return;
     context_.logging.loggingState = LoggingState::Monitoring;
     outcome.fixLimitReached = true;
@@ -249,7 +240,7 @@ void GpsFixHandler::onGpsStatus() {
         return;
     }
     context_.gpsFix.gpsDilution = *pdop;
-    draw(readouts_.dilution, formatted("%-4.1f", *pdop), GPS_FIELD_DILUTION);
+    draw(readouts_.dilution, fromStoredBytes(formatText("%-4.1f", *pdop)), GPS_FIELD_DILUTION);
 }
 
 }  // namespace velox

@@ -85,9 +85,9 @@ struct GpsFixOutcome {
     // The first valid fix came with the instrument ready: enable the state
     // buttons and the channel selectors.
     bool enableStateButtons = false;
-    // MAX_LOGGED_FIXES reached: logging is back to Monitoring; the screen
-    // suspends the readers, stops its timer, shows FIX_LIMIT_TITLE and
-    // FIX_LIMIT_TEXT and ends the program.
+    // MAX_LOGGED_FIXES reached: logging is back to Monitoring; the program
+    // suspends the readers, shows FIX_LIMIT_TITLE and FIX_LIMIT_TEXT and
+    // ends.
     bool fixLimitReached = false;
 };
 

@@ -10,6 +10,7 @@
 // blocked in its hand-over returns at once and the thread can be joined.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,8 @@ public:
     void resume();
     // The reader parks at the top of its next loop pass; returns at once.
     void suspend();
+    // True once a suspended reader waits at its gate; false after `timeout`.
+    bool waitParked(std::chrono::milliseconds timeout) { return gate_.waitParked(timeout); }
     // Clears `gpsReaderRun`, closes the GPS port, releases the channel and
     // wakes a suspended reader; returns at once. The thread then ends by itself.
     void stop();

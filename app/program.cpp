@@ -10,7 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "app/start_logging.h"
 #include "app/start_wnd.h"
+#include "app/survey_procedures.h"
 #include "app/survey_display.h"
 #include "app/survey_readers.h"
 #include "config/survey_config.h"
@@ -116,7 +118,10 @@ int runProgram(const Variant& variant, int argc, char** argv) {
     window.logWindow()->setSoundPlayer(sounds);
     SurveyDisplay display(variant, config, context, *window.logWindow(), sounds);
     SurveyReaders readers(variant, config, context, *window.logWindow(), display, sounds);
+    SurveyProcedures procedures(variant, config, context, *window.logWindow(), display, readers, sounds);
+    LoggingStartSequence loggingStart(variant, config, context, readers);
     window.logWindow()->setAcquisition(readers);
+    window.logWindow()->setLoggingStarter(loggingStart);
     window.show();
     window.activateWindow();
     if (!options.screenshot.empty()) {

@@ -40,6 +40,7 @@ void prepareSurveyValues(LoggingStart& s) {
     context.logging.loggingState = LoggingState::Monitoring;
 
     if (config.nullApply == 0) config.lastNullValues = {};
+    context.calibration.previousNullValues = config.lastNullValues;
     context.derived.activeSurveyMode = SURVEY_AUTO;
     context.derived.workingSurveyMode = config.surveyMode;
 }
@@ -137,6 +138,11 @@ bool startLogging(LoggingStart& s) {
     s.control.showLoggingScreen();
     if (gps) s.acquisition.resumeGpsReader();
     return true;
+}
+
+bool LoggingStartSequence::startLogging(LoggingControl& control, OperatorMessages& messages) {
+    LoggingStart start{variant_, config_, context_, messages, acquisition_, control};
+    return velox::startLogging(start);
 }
 
 }  // namespace velox

@@ -8,6 +8,7 @@
 
 #include "config/survey_config.h"
 #include "config/survey_context.h"
+#include "logging/logging_starter.h"
 
 namespace velox {
 
@@ -29,5 +30,21 @@ uint32_t loggingTimerPeriod(int handshakeMode);
 
 // True when the logging screen is shown in Monitoring.
 bool startLogging(LoggingStart& start);
+
+// The start sequence as the logging screen calls it, on the program's
+// settings, run-time record and readers.
+class LoggingStartSequence final : public LoggingStarter {
+public:
+    LoggingStartSequence(const Variant& variant, SurveyConfig& config, SurveyContext& context,
+                         AcquisitionControl& acquisition)
+        : variant_(variant), config_(config), context_(context), acquisition_(acquisition) {}
+    bool startLogging(LoggingControl& control, OperatorMessages& messages) override;
+
+private:
+    const Variant variant_;
+    SurveyConfig& config_;
+    SurveyContext& context_;
+    AcquisitionControl& acquisition_;
+};
 
 }  // namespace velox

@@ -35,6 +35,8 @@ public:
     // An EM61-LX2 reading of the normal phase: the bars always move, the
     // profiles only with the readings that were logged.
     void onLx2Reading(const Lx2Reading& reading, int sensorCount, bool logged);
+    // The profiles start their curves afresh (the instrument's procedures).
+    void resetProfiles() { panes_.reset(); }
     // The speed of the last accepted fix, in `speedUnits`; nothing while unknown.
     void onSpeed(std::optional<double> speed);
 

@@ -7,6 +7,7 @@
 #include "acquisition/nmea_format.h"
 #include "acquisition/worker_messages.h"
 #include "app/survey_display.h"
+#include "calibration/em61_procedures.h"
 #include "display/screen_log_wnd.h"
 #include "platform/clock.h"
 #include "serial/handshake.h"
@@ -36,10 +37,16 @@ SurveyReaders::~SurveyReaders() { stopReaders(); }
 void SurveyReaders::startInstrumentReader() {
     // The other instruments' readers come with their own programs.
     if (variant_.instrumentType != InstrumentType::Em61Lx2) return;
+    LoggingControl* control = screen_.control();
     Em61Handler::Links links{sounds_};
-    links.dataFile = screen_.control() ? &screen_.control()->dataFile() : nullptr;
+    links.dataFile = control ? &control->dataFile() : nullptr;
     links.swath = &display_.colourInput();
+    links.calibration = procedures_;
     em61Handler_ = std::make_unique<Em61Handler>(config_, context_, links);
+    if (procedures_ && control) {
+        procedures_->attach(em61Handler_->state(), control->dataFile());
+        control->setProcedures(procedures_);
+    }
     lastReadout_ = {};
     em61Reader_ = std::make_unique<Em61Reader>(config_, context_, screen_.workerChannel(), sounds_);
     em61Reader_->start();
@@ -62,15 +69,21 @@ void SurveyReaders::setRecordDecimation(uint32_t everyNth) {
     context_.em61.frameCounterReset = true;
 }
 
+void SurveyReaders::purgeInstrumentPort() {
+    em61Reader_->waitParked(kParkTimeout);
+    if (const auto port = context_.ports.instrumentPort.load()) {
+        port->purge(PurgeQueue::Transmit);
+        port->purge(PurgeQueue::Receive);
+    }
+}
+
 bool SurveyReaders::switchInstrumentOutput(uint8_t command, uint32_t settleMs) {
     if (!em61Reader_) return false;
     em61Reader_->suspend();
-    em61Reader_->waitParked(kParkTimeout);
+    purgeInstrumentPort();
     const auto port = context_.ports.instrumentPort.load();
     bool answered = false;
     if (port) {
-        port->purge(PurgeQueue::Transmit);
-        port->purge(PurgeQueue::Receive);
         answered = instrumentHandshake('H', command, 0, config_, context_, screen_.messages());
         if (answered) {
             busyWait(settleMs);
@@ -84,6 +97,22 @@ bool SurveyReaders::switchInstrumentOutput(uint8_t command, uint32_t settleMs) {
 bool SurveyReaders::startWheelTriggering() { return switchInstrumentOutput('W', kWheelSettleMs); }
 
 void SurveyReaders::stopWheelTriggering() { switchInstrumentOutput('X', kContinuousSettleMs); }
+
+void SurveyReaders::suspendInstrumentReader() {
+    if (em61Reader_) em61Reader_->suspend();
+}
+
+void SurveyReaders::resumeInstrumentReader() {
+    if (!em61Reader_) return;
+    purgeInstrumentPort();
+    // The reader was held on purpose: its silence starts now.
+    context_.acquisition.lastDataTick = tickNow();
+    em61Reader_->resume();
+}
+
+void SurveyReaders::setAudioTicks(bool on) {
+    if (em61Reader_) em61Reader_->setAudioTicks(on);
+}
 
 void SurveyReaders::stopReaders() {
     // Both are told first, so that neither waits on the other's release.
@@ -118,6 +147,12 @@ void SurveyReaders::onInstrumentReading(int message) {
         screen_.showAlarmState(em61Handler_->state().alarm);
         display_.onLx2Reading(*readout.reading, readout.sensorCount, readout.counted);
     }
+    showReadouts();
+}
+
+void SurveyReaders::setInstrumentNotice(std::span<const std::string> lines) {
+    lastReadout_.noticeLines = {};
+    std::copy_n(lines.begin(), std::min(lines.size(), lastReadout_.noticeLines.size()), lastReadout_.noticeLines.begin());
     showReadouts();
 }
 

@@ -6,6 +6,8 @@
 // reader threads themselves.
 
 #include <memory>
+#include <span>
+#include <string>
 
 #include "acquisition/em61_handler.h"
 #include "acquisition/em61_reader.h"
@@ -17,6 +19,7 @@
 
 namespace velox {
 
+class Em61Procedures;
 class ScreenLogWnd;
 class SoundPlayer;
 class SurveyDisplay;
@@ -33,7 +36,16 @@ public:
     void setRecordDecimation(uint32_t everyNth) override;
     bool startWheelTriggering() override;
     void stopWheelTriggering() override;
+    void suspendInstrumentReader() override;
+    void resumeInstrumentReader() override;
+    void setAudioTicks(bool on) override;
     void stopReaders() override;
+
+    // The instrument's procedures take the frames of their phases from the
+    // reading handler of each run.
+    void setProcedures(Em61Procedures* procedures) { procedures_ = procedures; }
+    // The notice area of the numeric pane; no lines clear it.
+    void setInstrumentNotice(std::span<const std::string> lines);
 
 private:
     void onInstrumentReading(int message);
@@ -42,6 +54,8 @@ private:
     void showReadouts();
     // Switches the instrument's output with the reader held off the port.
     bool switchInstrumentOutput(uint8_t command, uint32_t settleMs);
+    // Waits (a little) until the reader is parked, then empties the port's queues.
+    void purgeInstrumentPort();
 
     const Variant variant_;
     SurveyConfig& config_;
@@ -54,6 +68,7 @@ private:
     std::unique_ptr<Em61Handler> em61Handler_;
     std::unique_ptr<GpsReader> gpsReader_;
     std::unique_ptr<GpsFixHandler> gpsFixHandler_;
+    Em61Procedures* procedures_ = nullptr;
     Em61Readout lastReadout_;
 };
 

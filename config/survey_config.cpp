@@ -123,10 +123,15 @@ uint32_t recordsPerReading(const Variant& variant, const SurveyConfig& config, d
 }
 
 void computeSwathExtents(const Variant& variant, const SurveyConfig& config, SurveyContext& context) {
+    computeSwathExtents(variant, config, context, config.gpsOffsetX);
+}
+
+void computeSwathExtents(const Variant& variant, const SurveyConfig& config, SurveyContext& context,
+                         double gpsOffsetX) {
     const InstrumentType type = variant.instrumentType;
     const double width = swathWidthMetres(type, config);
     auto& d = context.derived;
-    d.swathToLeftEdge = width / 2.0 + config.gpsOffsetX;
+    d.swathToLeftEdge = width / 2.0 + gpsOffsetX;
     d.swathToRightEdge = width - d.swathToLeftEdge;
     // The conductivity meters keep metres whatever the map units.
     const bool convert = !isConductivityMeter(type) && config.mapUnits != UNITS_METRES;

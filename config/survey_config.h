@@ -138,6 +138,9 @@ void resetSettings(const Variant& variant);
 // The derived values kept in the context.
 void deriveSettingsValues(const Variant& variant, const SurveyConfig& config, SurveyContext& context);
 void computeSwathExtents(const Variant& variant, const SurveyConfig& config, SurveyContext& context);
+// The same with `gpsOffsetX` in force instead of the stored X offset.
+void computeSwathExtents(const Variant& variant, const SurveyConfig& config, SurveyContext& context,
+                         double gpsOffsetX);
 uint32_t recordsPerReading(const Variant& variant, const SurveyConfig& config, double measuredPeriodMs = 0.0);
 
 // EM61-LX2 coil filter: factor (125–1000) to coefficient and back.

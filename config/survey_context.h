@@ -121,6 +121,14 @@ struct SurveyContext {
         int lineCount = 0;
     } logging;
 
+    // The instrument procedures (nulling, filter calibration).
+    struct Calibration {
+        // The null offsets in force before the last nulling: recorded beside the new ones.
+        std::array<double, 4> previousNullValues{};
+        // A calibration message is on screen: the watchdog does not report the silent reader.
+        bool calibrationDialogOpen = false;
+    } calibration;
+
     // Text of the message dialog: at most 255 characters, lines joined by CR LF.
     struct Message {
         std::u16string title;

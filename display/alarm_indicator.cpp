@@ -24,6 +24,14 @@ AlarmIndicatorGeometry alarmIndicatorGeometry(int mapLeft, int mapWidth, int sen
     return g;
 }
 
+AlarmIndicatorGeometry alarmIndicatorEndingAt(int right, int sensorCount, int letterWidth) {
+    AlarmIndicatorGeometry g = alarmIndicatorGeometry(0, 0, sensorCount, letterWidth);
+    const int dx = right - g.region.right();
+    for (Rect* r : {&g.letterLeft, &g.letterRight, &g.region}) r->x += dx;
+    for (Rect& box : g.boxes) box.x += dx;
+    return g;
+}
+
 Rect alarmBoxInside(const Rect& box) { return {box.x + 1, box.y + 1, box.width - 1, box.height - 1}; }
 
 char alarmChannelLetter(int alarmChannel) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "acquisition/em61_decode.h"
-#include "app/start_layout.h"
+#include "display/screen_metrics.h"
 
 class QPainter;
 class QFont;
@@ -32,6 +32,8 @@ struct AlarmIndicatorGeometry {
 
 // `letterWidth` is the width of "E" in the normal text font.
 AlarmIndicatorGeometry alarmIndicatorGeometry(int mapLeft, int mapWidth, int sensorCount, int letterWidth);
+// The same indicator placed so that its region ends at x = `right`.
+AlarmIndicatorGeometry alarmIndicatorEndingAt(int right, int sensorCount, int letterWidth);
 // The filled inside of a box: from (left + 1, top + 1) up to, not including, (right, bottom).
 Rect alarmBoxInside(const Rect& box);
 // "E", "L" or "F" by `alarmChannel`.

@@ -13,6 +13,10 @@ constexpr int kMapSideOverhead = 20 + 8 + 16;  // top margin, speed bar, status 
 // A map so large that the panes beside or below it vanish leaves the operator
 // without buttons or profile: the map gives way first.
 constexpr int kMinProfileWidth = 100;
+// The information block's lines in the column left of the portrait map view
+// buttons: line, station, time, positions, lamps and quality, dilution, and
+// the two coordinates.
+constexpr int kPortraitInformationLines = 8;
 
 bool twoSensorPanes(InstrumentType t, int sensorCount) {
     return (t == InstrumentType::Em61Lx2 || isGrad601(t)) && sensorCount >= 2;
@@ -242,9 +246,11 @@ LoggingLayout layoutPortrait(const LoggingLayoutInput& in) {
     l.upper = static_cast<int>(0.8 * hc);
     // Below the square come the speed bar, a row of panes down to the numbers
     // pane's bottom and the buttons; the square gives way when the map view
-    // buttons (three rows) would get less than one line of text.
+    // buttons (three rows) would get less than one line of text, or the
+    // information block in the narrow column beside them less than its lines.
     const int belowSquare = 28 + 6 * lh + l.numbersFullHeight;
-    const int side = std::min(wc - 40, hc - belowSquare - (3 * lh + 4 + kStatusBand));
+    const int buttonRows = std::max(3 * lh + 4, kPortraitInformationLines * lh);
+    const int side = std::min(wc - 40, hc - belowSquare - (buttonRows + kStatusBand));
     const Rect square{20, 20, side, side};
     l.speedBar = {20, 20 + side + lh + 2, side, 8};
     const int rowTop = l.speedBar.y + 8 + lh - 2;

@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "app/start_layout.h"
+#include "display/screen_metrics.h"
 #include "config/variant.h"
 
 namespace velox {

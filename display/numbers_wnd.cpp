@@ -80,7 +80,7 @@ void NumbersWnd::setLogging(bool logging) {
 }
 
 void NumbersWnd::setNotice(std::vector<std::string> lines) {
-    if (std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return l.empty(); })) lines.clear();
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
     if (lines == notice_) return;
     notice_ = std::move(lines);
     update();

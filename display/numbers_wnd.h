@@ -25,7 +25,8 @@ public:
     // The row of the channel the colour map shows (a small green dot), or -1.
     void setMarkedRow(int row);
     void setLogging(bool logging);
-    // Normalising notice lines; empty lines clear it.
+    // Notice lines (normalising, the procedures); trailing empty lines are
+    // dropped, and no lines clear it.
     void setNotice(std::vector<std::string> lines);
     // The lost-connection notice: red, "Lost", "Connection,", "trying".
     void setConnectionLost(bool lost);

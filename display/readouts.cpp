@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "geo/coordinates_units.h"
 #include "logging/logging_control.h"
 #include "platform/text.h"
 
@@ -218,12 +219,16 @@ void placeInformation(ReadoutLayout& r, const ReadoutInput& in, const Rect& regi
     } else {
         put(INFO_POSITIONS, "Positions: ", "88888", true);
         put(INFO_SATELLITES, "Sat:", "33", false);
-        put(INFO_QUALITY, "", "PHASE", !wide);
+        // The lamps lead the quality line: the blinking colour says at a glance how the GPS is.
+        put(INFO_LAMPS, "", LAMPS_TEMPLATE, !wide);
+        put(INFO_QUALITY, "", "PHASE", false);
         put(INFO_DILUTION, dilutionLabel(in.dilution), "88.8", false);
-        const auto labels = coordinateLabels(in.geodeticDisplay);
-        const std::string_view value = in.geodeticDisplay ? "W-888 88 88.888888" : "-88888888.88 USft";
+        const bool geodetic = in.coordinates == CoordinateDisplay::Geodetic;
+        const auto labels = coordinateLabels(geodetic);
+        const std::string_view value = geodetic ? "W-888 88 88.888888" : "-88888888.88 USft";
         put(INFO_COORD1, labels[0], value, !wide);
         put(INFO_COORD2, labels[1], value, !wide);
+        if (in.coordinates == CoordinateDisplay::Utm) put(INFO_ZONE, "Z:", "88", false);
     }
     r.information = flow.used();
     if (in.instrument == InstrumentType::Em61Lx2 && in.instrumentEnabled) {
@@ -319,6 +324,38 @@ std::string dilutionLabel(DilutionKind kind) {
     }
 }
 
+CoordinateDisplay coordinateDisplayOf(int coordinatesDisplay, int nmeaData) {
+    if (isLocalGridInput(nmeaData)) return CoordinateDisplay::LocalGrid;
+    return coordinatesDisplay == 0 ? CoordinateDisplay::Geodetic : CoordinateDisplay::Utm;
+}
+
+std::array<Rect, 2> lampCircles(const Rect& field) {
+    const int side = std::max(0, std::min(field.height - 4, field.width / 2 - 2));
+    const int y = field.y + (field.height - side) / 2;
+    const int half = field.width / 2;
+    return {Rect{field.x + (half - side) / 2, y, side, side}, Rect{field.x + half + (half - side) / 2, y, side, side}};
+}
+
+uint32_t gpsFieldsOf(InfoSlot slot, CoordinateDisplay coordinates) {
+    // A local grid's values stand where either the geodetic or the UTM ones
+    // would, by the display chosen when the break came.
+    const uint32_t first = coordinates == CoordinateDisplay::Geodetic ? GPS_FIELD_COORDINATE_1
+                           : coordinates == CoordinateDisplay::Utm    ? GPS_FIELD_UTM_NORTHING
+                                                                      : GPS_FIELD_COORDINATE_1 | GPS_FIELD_UTM_NORTHING;
+    const uint32_t second = coordinates == CoordinateDisplay::Geodetic ? GPS_FIELD_COORDINATE_2
+                            : coordinates == CoordinateDisplay::Utm    ? GPS_FIELD_UTM_EASTING
+                                                                       : GPS_FIELD_COORDINATE_2 | GPS_FIELD_UTM_EASTING;
+    switch (slot) {
+        case INFO_LAMPS: return GPS_FIELD_LAMP_A | GPS_FIELD_LAMP_B;
+        case INFO_SATELLITES: return GPS_FIELD_SATELLITES;
+        case INFO_DILUTION: return GPS_FIELD_DILUTION;
+        case INFO_COORD1: return first;
+        case INFO_COORD2: return second;
+        case INFO_ZONE: return GPS_FIELD_ZONE;
+        default: return 0;
+    }
+}
+
 std::array<std::string, 2> coordinateLabels(bool geodetic) {
     return geodetic ? std::array<std::string, 2>{"Lat:", "Lon:"} : std::array<std::string, 2>{"N:", "E:"};
 }
@@ -333,9 +370,18 @@ ReadoutLayout layoutReadouts(const ReadoutInput& in, const TextWidth& width) {
     r.status = {kStatusX, 1, width("Monitoring (Manual)", ReadoutFont::Text), lh};
     r.activeComponent = {r.status.right() + 15, 1, width("Active: Cond Horizontal", ReadoutFont::Text), lh};
     r.marker = {r.status.right() + 20, 1, width("MARKER", ReadoutFont::TextBold), lh};
+    if (in.instrument == InstrumentType::Em61Lx2) {
+        const int letterWidth = width("E", ReadoutFont::Text);
+        r.alarm = l.mapShown ? alarmIndicatorGeometry(l.map.x, l.map.width, in.sensorCount, letterWidth)
+                             : alarmIndicatorEndingAt(l.profileArea.right(), in.sensorCount, letterWidth);
+    }
     // The file line: in the gap between the map and the speed bar, or after the status without the map.
-    if (l.mapShown) r.fileLine = {l.map.x + 1, l.map.bottom() + 1, l.map.width - 2, lh};
-    else r.fileLine = {r.marker.right() + 10, 1, l.profileArea.right() - r.marker.right() - 10, lh};
+    if (l.mapShown) {
+        r.fileLine = {l.map.x + 1, l.map.bottom() + 1, l.map.width - 2, lh};
+    } else {
+        const int end = r.alarm.region.width > 0 ? r.alarm.region.x - 10 : l.profileArea.right();
+        r.fileLine = {r.marker.right() + 10, 1, end - r.marker.right() - 10, lh};
+    }
     const int mapSizeWidth = width(MAP_SIZE_TEMPLATE, ReadoutFont::Text);
     if (l.mapShown) r.mapSize = {l.map.right() - mapSizeWidth, 1, mapSizeWidth, lh};
     const int captionWidth = width("Channel 4/T", ReadoutFont::ChannelCaption);
@@ -353,6 +399,11 @@ ReadoutLayout layoutReadouts(const ReadoutInput& in, const TextWidth& width) {
         // The line over the profile is Lh − 2 high under the speed bar.
         r.profileScaleMax = {x, p.y - (lh - 2), limitWidth, lh - 2};
         r.profileScaleMin = {x, p.bottom() + 1, limitWidth, lh - 2};
+        // Under a map that gave way the speed caption shares that line: the limit moves to the profile's left end.
+        const Rect& speed = r.speed;
+        const bool underSpeed = speed.x < r.profileScaleMax.right() && r.profileScaleMax.x < speed.right() &&
+                                speed.y < r.profileScaleMax.bottom() && r.profileScaleMax.y < speed.bottom();
+        if (underSpeed) r.profileScaleMax.x = p.x;
     }
     placeInformation(r, in, informationRegion(l), width);
     return r;

@@ -12,6 +12,7 @@
 
 #include "config/survey_config.h"
 #include "config/survey_context.h"
+#include "display/alarm_indicator.h"
 #include "display/logging_layout.h"
 
 namespace velox {
@@ -59,6 +60,11 @@ std::string scaleLimitText(InstrumentType instrument, double value, bool inphase
 // The dilution label by sentence format: "HDOP:", "GDOP:", "SLAM Conf.:" or "PDOP:".
 enum class DilutionKind { Hdop, Gdop, SlamConfidence, Pdop };
 std::string dilutionLabel(DilutionKind kind);
+// What the two coordinate fields show: latitude and longitude, the UTM
+// northing and easting (with the zone field "Z:"), or the northing and
+// easting of a local grid.
+enum class CoordinateDisplay { Geodetic, Utm, LocalGrid };
+CoordinateDisplay coordinateDisplayOf(int coordinatesDisplay, int nmeaData);
 // Coordinate labels: "Lat:"/"Lon:" for a geodetic display, else "N:"/"E:".
 std::array<std::string, 2> coordinateLabels(bool geodetic);
 // Pause hint: the channel caption font on screens at least 1000 pixels wide.
@@ -72,16 +78,25 @@ struct InfoField {
     bool bold = false;
 };
 // Which value a field of the information block shows.
+// INFO_LAMPS holds the two GPS lamps (A and B) instead of a text.
 enum InfoSlot : int {
     INFO_LINE, INFO_STATION, INFO_STATIONS, INFO_TIME, INFO_POSITIONS, INFO_QUALITY, INFO_SATELLITES,
-    INFO_DILUTION, INFO_COORD1, INFO_COORD2, INFO_BATTERY, INFO_CURRENT, INFO_SLOT_COUNT,
+    INFO_DILUTION, INFO_COORD1, INFO_COORD2, INFO_BATTERY, INFO_CURRENT, INFO_LAMPS, INFO_ZONE, INFO_SLOT_COUNT,
 };
+// The room of the two lamps: each about as wide as a capital letter.
+inline constexpr std::string_view LAMPS_TEMPLATE = "MM";
+// The circles of lamp A and lamp B inside the lamps' field.
+std::array<Rect, 2> lampCircles(const Rect& field);
+// The GPS read-out fields (gps_state.h bits) a slot shows, for the
+// connection break that paints them red; 0 for the slots it leaves alone.
+uint32_t gpsFieldsOf(InfoSlot slot, CoordinateDisplay coordinates);
 
 struct ReadoutInput {
     LoggingLayout layout;
     InstrumentType instrument = InstrumentType::Em61Lx2;
+    int sensorCount = 1;
     bool gpsInput = true;
-    bool geodeticDisplay = true;
+    CoordinateDisplay coordinates = CoordinateDisplay::Geodetic;
     DilutionKind dilution = DilutionKind::Hdop;
     bool instrumentEnabled = true;
 };
@@ -106,6 +121,9 @@ struct ReadoutLayout {
     // Portrait only: the same limits over and under the profile area (empty in landscape).
     Rect profileScaleMax;
     Rect profileScaleMin;
+    // EM61-LX2: the target-alarm indicator, centred over the map or, without
+    // the map, at the right end of the line over the profiles.
+    AlarmIndicatorGeometry alarm;
 };
 ReadoutLayout layoutReadouts(const ReadoutInput& in, const TextWidth& width);
 // Where the information block goes, and the instrument status when it has a place of its own (else empty).

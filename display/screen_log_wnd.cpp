@@ -11,7 +11,6 @@
 #include <QRadioButton>
 #include <QScreen>
 
-#include "app/start_logging.h"
 #include "display/color_bar_wnd.h"
 #include "display/logging_dialogs.h"
 #include "display/map_geometry.h"
@@ -279,8 +278,6 @@ void ScreenLogWnd::applyLayout(const LoggingLayout& l) {
     for (std::size_t i = 0; i < selectors_.size() && i < l.selectors.size(); ++i)
         place(selectors_[i], l.selectors[i].rect);
     layoutTexts(l);
-    const int letterWidth = QFontMetrics(fonts_.fontText).horizontalAdvance(QStringLiteral("E"));
-    alarmGeometry_ = alarmIndicatorGeometry(l.map.x, l.map.width, sensors, letterWidth);
     placeTexts();
     refreshMapButtons();
     showChannelSelectors();
@@ -299,8 +296,9 @@ void ScreenLogWnd::layoutTexts(const LoggingLayout& l) {
     ReadoutInput readoutIn;
     readoutIn.layout = l;
     readoutIn.instrument = variant_.instrumentType;
+    readoutIn.sensorCount = config_.sensorCountIndex + 1;
     readoutIn.gpsInput = config_.gpsInput != 0;
-    readoutIn.geodeticDisplay = config_.coordinatesDisplay == 0;
+    readoutIn.coordinates = laidOutCoordinates_ = coordinateDisplay();
     readoutIn.dilution = config_.pseudoGgaSlam ? DilutionKind::SlamConfidence : DilutionKind::Hdop;
     readoutIn.instrumentEnabled = config_.instrumentEnabled != 0;
     const QFontMetrics text(fonts_.fontText);
@@ -351,13 +349,12 @@ void ScreenLogWnd::setDisplay(LoggingDisplay& display) {
 }
 
 bool ScreenLogWnd::startLogging() {
-    if (!acquisition_) return false;
+    if (!acquisition_ || !starter_) return false;
     if (!control_)
         control_ = std::make_unique<LoggingControl>(
             variant_, config_, context_, LoggingLinks{messages_, *picker_, *sounds_, *acquisition_, *this});
     control_->setDisplay(display_);
-    LoggingStart start{variant_, config_, context_, messages_, *acquisition_, *control_};
-    return velox::startLogging(start);
+    return starter_->startLogging(*control_, messages_);
 }
 
 // --- LoggingScreenHost
@@ -391,6 +388,11 @@ void ScreenLogWnd::refreshControls() {
     const LoggingControl& c = *control_;
     // "Toggle View" flips the map view: the panes take the freed space.
     if (c.mapViewActive() != laidOutWithMap_) relayout();
+    // Other coordinates display units: the coordinate fields take their labels and width.
+    if (coordinateDisplay() != laidOutCoordinates_) {
+        layoutTexts(layout_);
+        placeTexts();
+    }
     const bool logging = c.pauseButtonShown();
     const auto labels = c.stateButtons();
     for (int i = 0; i < kStateButtonCount; ++i) {
@@ -454,6 +456,7 @@ void ScreenLogWnd::showChannelSelectors() {
         if (variant_.instrumentType == InstrumentType::Em31Mk2 && config_.component == 1 && i == 0) visible = false;
         selectors_[i]->setVisible(visible);
         selectors_[i]->setChecked(visible && place.channel == config_.colourMapView);
+        selectors_[i]->setEnabled(!control_ || (control_->channelSelectorsEnabled() && !control_->procedureRunning()));
     }
     if (variant_.instrumentType == InstrumentType::Em61Mk2)
         numbers_->setMarkedRow(show && control_ && control_->state() == LoggingState::Logging
@@ -494,9 +497,15 @@ void ScreenLogWnd::showGpsReadouts(const GpsReadouts& g) {
     setInfoValue(INFO_QUALITY, toUtf8(g.quality));
     setInfoValue(INFO_SATELLITES, toUtf8(g.satellites));
     setInfoValue(INFO_DILUTION, toUtf8(g.dilution));
-    setInfoValue(INFO_COORD1, toUtf8(g.coordinate1));
-    setInfoValue(INFO_COORD2, toUtf8(g.coordinate2));
+    const bool utm = coordinateDisplay() == CoordinateDisplay::Utm;
+    setInfoValue(INFO_COORD1, toUtf8(utm ? g.utmNorthing : g.coordinate1));
+    setInfoValue(INFO_COORD2, toUtf8(utm ? g.utmEasting : g.coordinate2));
+    setInfoValue(INFO_ZONE, toUtf8(g.zone));
     setInfoValue(INFO_POSITIONS, toUtf8(g.fixCount));
+    if (lamps_ != std::array<Colour, 2>{g.lampA, g.lampB}) {
+        lamps_ = {g.lampA, g.lampB};
+        repaintLater(qRect(readouts_.fields[INFO_LAMPS].valueRect));
+    }
     if (dilutionRed_ != g.dilutionRedBackground) {
         dilutionRed_ = g.dilutionRedBackground;
         repaintLater(qRect(readouts_.fields[INFO_DILUTION].valueRect));
@@ -505,6 +514,7 @@ void ScreenLogWnd::showGpsReadouts(const GpsReadouts& g) {
         speedText_ = toUtf8(g.speed);
         repaintLater(qRect(readouts_.speed));
     }
+    repaintBrokenFields();
 }
 
 int ScreenLogWnd::showAlarmState(const Em61AlarmState& alarm) {
@@ -515,7 +525,7 @@ int ScreenLogWnd::showAlarmState(const Em61AlarmState& alarm) {
         alarmFills_[i] = u.fills[i];
         changed = true;
     }
-    if (changed) repaintLater(qRect(alarmGeometry_.region));
+    if (changed) repaintLater(qRect(readouts_.alarm.region));
     return config_.sensorCountIndex >= 1 ? u.result : NO_ALARM_RESULT;
 }
 
@@ -546,12 +556,12 @@ void ScreenLogWnd::paintLoggingWindow(QPainter& painter, const QRegion& area) {
     if (touched({{7, 7, 7, bottom}, {width() - 17, 7, 7, bottom}})) paintFrame(painter);
     const Rect& n = layout_.numbers;
     const Rect gradientCaption = isGrad601(variant_.instrumentType) ? Rect{n.x - 130, n.y, 130, n.height} : Rect{};
-    if (touched({readouts_.mapSize, readouts_.channelCaption, readouts_.marker, gradientCaption}) ||
-        area.intersects(qRect(alarmGeometry_.region)))
+    if (touched({readouts_.mapSize, readouts_.channelCaption, readouts_.marker, gradientCaption,
+                 readouts_.alarm.region}))
         paintCaptions(painter);
-    if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.alarmType > 0 && layout_.mapShown &&
-        area.intersects(qRect(alarmGeometry_.region)))
-        drawAlarmIndicator(painter, alarmGeometry_, config_.alarmType, config_.alarmChannel, alarmFills_,
+    if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.alarmType > 0 &&
+        touched({readouts_.alarm.region}))
+        drawAlarmIndicator(painter, readouts_.alarm, config_.alarmType, config_.alarmChannel, alarmFills_,
                            fonts_.fontText, QWidget::palette().color(QPalette::Button));
     // The colour strip fills the gap between the profile and the bar areas.
     const Rect& p = layout_.profileArea;
@@ -586,11 +596,15 @@ void ScreenLogWnd::paintCaptions(QPainter& painter) {
         painter.drawText(qRect(readouts_.mapSize), Qt::AlignRight | Qt::AlignVCenter,
                          qText(mapSizeCaption(config_.mapSize, config_.mapUnits)));
         Rect caption = readouts_.channelCaption;
-        // With the alarm indicator on, the caption stands left of it.
-        if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.alarmType > 0)
-            caption.x = alarmGeometry_.region.x - 6 - caption.width;
+        int alignment = Qt::AlignCenter;
+        // With the alarm indicator on, the caption stands close left of it,
+        // away from the status text on a narrow screen.
+        if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.alarmType > 0) {
+            caption.x = readouts_.alarm.region.x - 6 - caption.width;
+            alignment = Qt::AlignRight | Qt::AlignVCenter;
+        }
         painter.setFont(fonts_.fontLight20);
-        painter.drawText(qRect(caption), Qt::AlignCenter, qText(channelCaptionText()));
+        painter.drawText(qRect(caption), alignment, qText(channelCaptionText()));
     }
     if (!markerText_.empty()) {
         painter.setFont(fonts_.fontTextBold);
@@ -640,6 +654,9 @@ void ScreenLogWnd::paintInformation(QPainter& painter, const QRegion& area) {
         if (area.intersects(qRect(part).adjusted(-5, -3, 5, 3)))
             painter.drawRoundedRect(qRect(part).adjusted(-4, -2, 4, 2), kInfoFrameRadius, kInfoFrameRadius);
     const QString lineName = QString::fromStdU16String(config_.surveyLine);
+    // The GPS fields a connection break painted solid red, until a fix or status sentence draws them again.
+    const uint32_t brokenFields = config_.gpsInput != 0 ? context_.gpsReader.redFields.load() : 0;
+    const CoordinateDisplay coordinates = coordinateDisplay();
     for (int slot = 0; slot < INFO_SLOT_COUNT; ++slot) {
         const InfoField& field = readouts_.fields[slot];
         if (field.labelRect.height == 0) continue;
@@ -648,19 +665,59 @@ void ScreenLogWnd::paintInformation(QPainter& painter, const QRegion& area) {
         painter.setPen(Qt::black);
         infoText_.draw(painter, qRect(field.labelRect), Qt::AlignLeft, qText(field.label));
         if (!readouts_.used[slot]) continue;
+        const uint32_t broken = brokenFields & gpsFieldsOf(static_cast<InfoSlot>(slot), coordinates);
+        if (slot == INFO_LAMPS) {
+            paintLamps(painter, field.valueRect, broken);
+            continue;
+        }
+        if (broken) {
+            painter.fillRect(qRect(field.valueRect), QColor(255, 0, 0));
+            continue;
+        }
         std::string value = slot == INFO_LINE ? lineName.toStdString() : infoValues_[slot];
         const bool red = (slot == INFO_BATTERY && batteryRed_) || (slot == INFO_DILUTION && dilutionRed_);
         if (red) painter.fillRect(qRect(field.valueRect), QColor(255, 0, 0));
-        const bool unknown = value.empty() && (slot == INFO_DILUTION || slot == INFO_COORD1 || slot == INFO_COORD2);
+        const bool unknown = value.empty() && (slot == INFO_DILUTION || slot == INFO_COORD1 ||
+                                               slot == INFO_COORD2 || slot == INFO_ZONE);
         if (unknown) value = std::string(NOT_AVAILABLE_TEXT);
         (field.bold ? infoBoldText_ : infoText_).draw(painter, qRect(field.valueRect), Qt::AlignLeft, qText(value));
     }
+}
+
+// Lamp A and lamp B as filled circles: the one the last fix coloured green
+// or red, the other white; both red while a connection break stands.
+void ScreenLogWnd::paintLamps(QPainter& painter, const Rect& field, uint32_t red) {
+    const auto circles = lampCircles(field);
+    const uint32_t bits[2] = {GPS_FIELD_LAMP_A, GPS_FIELD_LAMP_B};
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kFrameGrey, 1));
+    for (int i = 0; i < 2; ++i) {
+        painter.setBrush((red & bits[i]) ? QColor(255, 0, 0) : qColourOf(lamps_[i]));
+        painter.drawEllipse(qRect(circles[i]));
+    }
+    painter.restore();
+}
+
+CoordinateDisplay ScreenLogWnd::coordinateDisplay() const {
+    return coordinateDisplayOf(config_.coordinatesDisplay, config_.nmeaData);
 }
 
 void ScreenLogWnd::onStatusTick() {
     if (!control_) return;
     control_->dataFile().reportPendingFailure();
     refreshControls();
+    repaintBrokenFields();
+}
+
+// A connection break turns GPS fields red from the reader thread, and a fix
+// or status sentence clears them: the information block is repainted when
+// that changed.
+void ScreenLogWnd::repaintBrokenFields() {
+    const uint32_t broken = config_.gpsInput != 0 ? context_.gpsReader.redFields.load() : 0;
+    if (broken == brokenFieldsShown_) return;
+    brokenFieldsShown_ = broken;
+    for (const Rect& part : readouts_.information) repaintLater(qRect(part).adjusted(-5, -3, 5, 3));
 }
 
 int ScreenLogWnd::popupMenu(const PopupMenu& menu) {

@@ -28,6 +28,7 @@
 #include "display/palette.h"
 #include "display/readouts.h"
 #include "logging/logging_control.h"
+#include "logging/logging_starter.h"
 #include "platform/handover.h"
 #include "platform/qt/file_picker.h"
 #include "platform/sound_player.h"
@@ -57,8 +58,10 @@ public:
                  SurveyContext& context);
     ~ScreenLogWnd() override;
 
-    // The readers and the sounds; set before the first start of logging.
+    // The readers, the program's start of logging and the sounds; set before
+    // the first start of logging.
     void setAcquisition(AcquisitionControl& acquisition) { acquisition_ = &acquisition; }
+    void setLoggingStarter(LoggingStarter& starter) { starter_ = &starter; }
     void setSoundPlayer(SoundPlayer& sounds) { sounds_ = &sounds; }
     // Replaces the save-file dialog (tests script it).
     void setFilePicker(DataFilePicker& picker) { picker_ = &picker; }
@@ -115,6 +118,8 @@ public:
     const std::string& informationValue(InfoSlot slot) const { return infoValues_[slot]; }
     bool batteryWarningShown() const { return batteryRed_; }
     bool dilutionWarningShown() const { return dilutionRed_; }
+    // Colours 0x00BBGGRR of GPS lamps A and B as the last fix left them.
+    const std::array<Colour, 2>& gpsLamps() const { return lamps_; }
     const std::array<BoxFill, 3>& alarmFills() const { return alarmFills_; }
     // The colour-channel caption as painted now.
     std::string channelCaptionText() const;
@@ -159,6 +164,9 @@ private:
     void paintFrame(QPainter& painter);
     void paintCaptions(QPainter& painter);
     void paintInformation(QPainter& painter, const QRegion& area);
+    void paintLamps(QPainter& painter, const Rect& field, uint32_t red);
+    // What the two coordinate fields show for the settings in force.
+    CoordinateDisplay coordinateDisplay() const;
     void paintScaleLimits(QPainter& painter);
     void drawPauseHint(bool show);
     void dispatchWorkerMessage(int message);
@@ -168,6 +176,7 @@ private:
     // What changed on the window itself is repainted at the display's next frame, all of it at once.
     void repaintLater(const QRect& rect);
     void setInfoValue(InfoSlot slot, std::string value);
+    void repaintBrokenFields();
 
     const Variant variant_;
     SurveyConfig& config_;
@@ -177,6 +186,7 @@ private:
     DataFilePicker* picker_;
     SoundPlayer* sounds_;
     AcquisitionControl* acquisition_ = nullptr;
+    LoggingStarter* starter_ = nullptr;
     LoggingDisplay* display_ = nullptr;
     std::unique_ptr<LoggingControl> control_;
 
@@ -188,6 +198,7 @@ private:
     QTimer statusTimer_;  // status line and write-failure notices, about once a second
     QTimer frameTimer_;   // one repaint per display frame
     QRegion pendingRepaint_;
+    uint32_t brokenFieldsShown_ = 0;  // the GPS fields painted red
     std::array<QPushButton*, kStateButtonCount> stateButtons_{};
     QPushButton* pauseButton_ = nullptr;
     std::array<QPushButton*, kMapViewButtonCount> mapButtons_{};
@@ -216,6 +227,7 @@ private:
     LoggingLayout layout_;
     ReadoutLayout readouts_;
     bool laidOutWithMap_ = false;
+    CoordinateDisplay laidOutCoordinates_ = CoordinateDisplay::Geodetic;
     std::function<void()> layoutListener_;
 
     std::array<std::string, INFO_SLOT_COUNT> infoValues_{};
@@ -223,7 +235,7 @@ private:
     std::string speedText_;
     bool batteryRed_ = false;
     bool dilutionRed_ = false;
-    AlarmIndicatorGeometry alarmGeometry_;
+    std::array<Colour, 2> lamps_{LAMP_WHITE, LAMP_WHITE};
     std::array<BoxFill, 3> alarmFills_{BoxFill::Leave, BoxFill::Leave, BoxFill::Leave};
 };
 

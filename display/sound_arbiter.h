@@ -18,8 +18,8 @@ struct SoundResource {
     uint32_t lengthMs;
 };
 
-// The nine sounds, by resource name. RINGINSOUND is the same recording as SOUND_RING.
-inline constexpr std::array<SoundResource, 9> SOUND_RESOURCES{{
+// The sounds, by resource name. RINGINSOUND is the same recording as SOUND_RING.
+inline constexpr std::array<SoundResource, 10> SOUND_RESOURCES{{
     {"SOUND_RESULT", 50},
     {"SOUND_RING", 900},
     {"RINGINSOUND", 900},
@@ -29,6 +29,7 @@ inline constexpr std::array<SoundResource, 9> SOUND_RESOURCES{{
     {"RIGHTSOUND", 620},
     {"BETWEENSOUND", 1000},
     {"LEFTRIGHTSOUND", 1480},
+    {"SOUND_BEEP", 200},
 }};
 
 // Index into SOUND_RESOURCES of the named sound, or nullopt for a name the

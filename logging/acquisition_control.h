@@ -34,6 +34,17 @@ public:
     virtual bool startWheelTriggering() = 0;
     virtual void stopWheelTriggering() = 0;
 
+    // Holds the instrument reader off the port: it stops at its next pass
+    // and waits there. Callable from its own reading handler, which it
+    // waits for: it stops once the handler has returned.
+    virtual void suspendInstrumentReader() = 0;
+    // Empties the instrument port's buffers and lets the reader go on; the
+    // watchdog counts its silence from now.
+    virtual void resumeInstrumentReader() = 0;
+    // "Audio Tiks During Data Collection" changed: the running reader ticks
+    // by the new setting from its next frame.
+    virtual void setAudioTicks(bool on) = 0;
+
     // Stops every reader that runs and returns once their threads have
     // ended. Safe when none runs and when called twice. The ports are closed
     // by the caller afterwards.

@@ -4,6 +4,7 @@
 #include "config/settings_file.h"
 #include "logging/acquisition_control.h"
 #include "logging/data_file_naming.h"
+#include "logging/instrument_procedures.h"
 #include "platform/clock.h"
 #include "platform/operator_messages.h"
 #include "platform/sound_player.h"
@@ -159,7 +160,7 @@ void LoggingControl::resetRunFlags() {
     logging.instrumentLinkBroken = false;
     logging.lostShown = false;
     pauseHintShown_ = false;
-    filterCalibrationRunning_ = false;
+    procedureRunning_ = false;
     defaultButton_ = 0;
     mapButtons_ = 0;
 }
@@ -171,12 +172,21 @@ void LoggingControl::enterMonitoring() {
     const bool waitForData =
         instrumentEnabled() && (isEm61(variant_.instrumentType) || gpsEnabled());
     stateButtonsEnabled_ = !waitForData;
+    channelSelectorsEnabled_ = !instrumentEnabled();
     mapViewActive_ = gpsEnabled();
     defaultButton_ = 0;
 }
 
 void LoggingControl::enableStateButtons() {
     stateButtonsEnabled_ = true;
+    // Also when the instrument became ready only after the first fix: the
+    // selectors would otherwise stay disabled for the whole run.
+    channelSelectorsEnabled_ = true;
+    links_.host.refresh();
+}
+
+void LoggingControl::setProcedureRunning(bool running) {
+    procedureRunning_ = running;
     links_.host.refresh();
 }
 
@@ -201,7 +211,7 @@ std::array<std::string, kStateButtonCount> LoggingControl::stateButtons() const 
 }
 
 bool LoggingControl::stateButtonEnabled(int index) const {
-    return index == BTN_STATE_EXIT - BTN_STATE_FIRST || stateButtonsEnabled_;
+    return index == BTN_STATE_EXIT - BTN_STATE_FIRST || (stateButtonsEnabled_ && !procedureRunning_);
 }
 
 bool LoggingControl::waitingForFirstFix() const {
@@ -263,7 +273,9 @@ void LoggingControl::mapButton(int id) {
 }
 
 void LoggingControl::selectColourChannel(int view) {
-    if (!mapVisible() || config_.colourMapView <= 0 || config_.colourMapView == view) return;
+    if (!channelSelectorsEnabled_ || procedureRunning_ || !mapVisible() || config_.colourMapView <= 0 ||
+        config_.colourMapView == view)
+        return;
     config_.colourMapView = view;
     saveSettingsNow();
     if (display_) display_->colourChannelChanged();
@@ -303,6 +315,7 @@ bool LoggingControl::available(int command) {
         case MENU_NEW_STATION:
         case MENU_NULLING:
         case MENU_PROFILE_OPTIONS:
+        case MENU_CALIBRATION:
             if (!instrumentEnabled()) return refuse(NEEDS_INSTRUMENT_TEXT), false;
             return true;
         case MENU_SCALE_SPEED_BAR:
@@ -322,13 +335,19 @@ bool LoggingControl::available(int command) {
 }
 
 void LoggingControl::menuCommand(int id) {
-    if (context_.screen.screenState != 1 || state() == LoggingState::Closed) return;
+    if (context_.screen.screenState != 1 || state() == LoggingState::Closed || procedureRunning_) return;
     if (!variantHasCommand(variant_.instrumentType, id) || !available(id)) return;
     switch (id) {
         case MENU_NEW_LINE: newLine(); break;
         case MENU_NEW_STATION: newStation(); break;
         case MENU_COMMENT: comment(); break;
         case MENU_COORDINATES_UNITS: coordinatesUnits(); break;
+        case MENU_NULLING:
+            if (procedures_) procedures_->startNulling();
+            break;
+        case MENU_CALIBRATION:
+            if (procedures_ && variant_.instrumentType == InstrumentType::Em61Lx2) procedures_->startFilterCalibration();
+            break;
         case MENU_TOGGLE_VIEW:
             // Only with both an instrument and a GPS is there a choice of views.
             if (!instrumentEnabled() || !gpsEnabled()) break;
@@ -338,11 +357,15 @@ void LoggingControl::menuCommand(int id) {
         case MENU_SCALE_READINGS:
         case MENU_SCALE_SPEED_BAR:
         case MENU_MAP_SIZE:
-        case MENU_ALARM_SETTINGS:
-        case MENU_AUDIO_OPTIONS: displayCommand(id); break;
+        case MENU_ALARM_SETTINGS: displayCommand(id); break;
+        case MENU_AUDIO_OPTIONS:
+            displayCommand(id);
+            // The reader ticks by the setting it started with: it takes the new one at once.
+            links_.acquisition.setAudioTicks(config_.audioTicks != 0);
+            break;
         default:
-            // Nulling, the scale, map, mask, alarm, audio, units, calibration
-            // and background commands open procedures and dialogs of their own.
+            // The map display, mask, profile and background commands open
+            // dialogs of their own.
             break;
     }
     links_.host.refresh();
@@ -374,8 +397,7 @@ HeaderValues LoggingControl::headerValues() const {
 LineStartValues LoggingControl::lineStartValues() const {
     LineStartValues values;
     values.stationIncrement = context_.derived.stationIncrement;
-    // No nulling has run yet in this program run: the offsets in force are the previous ones too.
-    values.previousNullValues = config_.lastNullValues;
+    values.previousNullValues = context_.calibration.previousNullValues;
     values.previousFilterFactorLeft = context_.derived.previousFilterFactorLeft;
     values.previousFilterFactorRight = context_.derived.previousFilterFactorRight;
     return values;
@@ -394,7 +416,9 @@ void LoggingControl::file() {
     } else if (result == DATA_FILE_CREATED && dataFile_.isOpen()) {
         mapButtons_ = variant_.productLine == ProductLine::Velox ? kAllMapButtons & ~kReviewButtons : kPanButtons;
         if (!instrumentEnabled()) {
+            // Without an instrument the positions are the antenna's own: no offset in X or Y.
             context_.derived.workingGpsOffsetY = 0.0;
+            computeSwathExtents(variant_, config_, context_, 0.0);
             config_.colourMapView = 0;
         }
         enterStandBy();
@@ -582,6 +606,7 @@ void LoggingControl::exitLogging() {
     }
     // The readers stop before the file closes, so that none writes into a closing file.
     stopAcquisition();
+    if (procedures_) procedures_->abandon();
     auto& logging = context_.logging;
     if (dataFile_.isOpen()) {
         dataFile_.close();
@@ -593,6 +618,7 @@ void LoggingControl::exitLogging() {
         logging.lastLoggingTotalMs = 0;
     }
     context_.derived.workingGpsOffsetY = config_.gpsOffsetY;
+    computeSwathExtents(variant_, config_, context_);
     logging.softMarkerActive = false;
     logging.instrumentLinkBroken = false;
     logging.lostShown = false;
@@ -681,7 +707,7 @@ void LoggingControl::onTimer() {
 }
 
 void LoggingControl::watchEm61Lx2Link() {
-    if (context_.derived.activeSurveyMode != SURVEY_AUTO || filterCalibrationRunning_) return;
+    if (context_.derived.activeSurveyMode != SURVEY_AUTO || context_.calibration.calibrationDialogOpen) return;
     auto& logging = context_.logging;
     if (state() == LoggingState::Logging && logging.instrumentLinkBroken) dataFile_.writeEvent(CONNECTION_BREAK_EVENT);
     const uint32_t silence = tickNow() - context_.acquisition.lastDataTick;

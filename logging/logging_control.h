@@ -26,6 +26,7 @@ namespace velox {
 
 class AcquisitionControl;
 class DataFilePicker;
+class InstrumentProcedures;
 class OperatorMessages;
 class SoundPlayer;
 
@@ -234,6 +235,8 @@ public:
     std::array<std::string, kStateButtonCount> stateButtons() const;
     bool pauseButtonShown() const { return state() == LoggingState::Logging; }
     bool stateButtonEnabled(int index) const;
+    // The channel selectors (480-483) wait for the first data like the state buttons.
+    bool channelSelectorsEnabled() const { return channelSelectorsEnabled_; }
     int defaultButton() const { return defaultButton_; }  // 0-3; the pause button while logging
     // One bit per map button 470-478.
     uint32_t mapButtonsEnabled() const { return mapButtons_; }
@@ -249,9 +252,14 @@ public:
     DataFile& dataFile() { return dataFile_; }
 
     // --- set by later parts of the screen
-    void setFilterCalibrationRunning(bool running) { filterCalibrationRunning_ = running; }
     // The map, panes and display dialogs; null until the screen has them.
     void setDisplay(LoggingDisplay* display) { display_ = display; }
+    // Nulling and filter calibration; null while the instrument has none.
+    void setProcedures(InstrumentProcedures* procedures) { procedures_ = procedures; }
+    // While a procedure runs only Exit works: the other state buttons, the
+    // menu commands and the channel selectors wait for its end.
+    void setProcedureRunning(bool running);
+    bool procedureRunning() const { return procedureRunning_; }
 
 private:
     bool instrumentEnabled() const { return config_.instrumentEnabled != 0; }
@@ -290,12 +298,14 @@ private:
     uint32_t timerPeriodMs_ = 0;
     uint32_t runTimerPeriodMs_ = 0;  // the period the start of logging chose; back after wheel logging
     bool stateButtonsEnabled_ = true;
+    bool channelSelectorsEnabled_ = true;
     int defaultButton_ = 0;
     uint32_t mapButtons_ = 0;
     bool mapViewActive_ = false;
     bool pauseHintShown_ = false;
-    bool filterCalibrationRunning_ = false;
+    bool procedureRunning_ = false;
     LoggingDisplay* display_ = nullptr;
+    InstrumentProcedures* procedures_ = nullptr;
 };
 
 }  // namespace velox

@@ -17,6 +17,8 @@ inline constexpr std::string_view LEFTSOUND = "LEFTSOUND";
 inline constexpr std::string_view RIGHTSOUND = "RIGHTSOUND";
 inline constexpr std::string_view BETWEENSOUND = "BETWEENSOUND";
 inline constexpr std::string_view LEFTRIGHTSOUND = "LEFTRIGHTSOUND";
+// The short beep that marks the steps of the instrument's procedures.
+inline constexpr std::string_view SOUND_BEEP = "SOUND_BEEP";
 
 class SoundPlayer {
 public:

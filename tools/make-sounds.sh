@@ -67,6 +67,10 @@ sox -n "${format[@]}" "$work/gap.wav" trim 0 0.03
 sox "$work/warn1.wav" "$work/gap.wav" "$work/warn1.wav" "$work/warn.wav"
 fit "$work/warn.wav" 0.19 "$out/SOUND_GPSWARNING.wav"
 
+# Procedure beep: a plain 1000 Hz tone, short and clear over wind and engine noise.
+sox -n "${format[@]}" "$work/beep.wav" synth 0.2 sine 1000 fade q 0.005 0.2 0.02 gain -n -4
+fit "$work/beep.wav" 0.2 "$out/SOUND_BEEP.wav"
+
 voice "left" 0.58 "$out/LEFTSOUND.wav"
 voice "right" 0.62 "$out/RIGHTSOUND.wav"
 voice "between" 1.0 "$out/BETWEENSOUND.wav"

@@ -71,14 +71,24 @@ start_virtual_session() {
 }
 
 # Starts velox-sim from folder $1 with the options after it, and waits for
-# its ports.
+# its ports. Its keys come from the pipe $sim_keys when set (see
+# open_sim_keys), else it has none.
 start_stand_in() {
     local bin=$1
     shift
-    "$bin/velox-sim" --quiet "$@" >"$work/sim.log" 2>&1 &
+    "$bin/velox-sim" --quiet "$@" <"${sim_keys:-/dev/null}" >"$work/sim.log" 2>&1 &
     pids+=($!)
     wait_for 10 test -e "$PROGRAMDATA/Halvik/Ports/COM6"
 }
+
+# Makes the pipe the stand-in reads its keys from (call before
+# start_stand_in); sim_key then presses one, as on its terminal.
+open_sim_keys() {
+    sim_keys="$work/sim-keys"
+    mkfifo "$sim_keys"
+    exec 7<>"$sim_keys"
+}
+sim_key() { printf '%s' "$1" >&7; }
 
 # Starts velox61lx2 from folder $1 and waits for its window; sets $program
 # and $window.
@@ -94,14 +104,53 @@ start_velox61lx2() {
 data_file() { ls "$HOME"/*.RX2 2>/dev/null | head -n 1; }
 have_data_file() { [ -n "$(data_file)" ]; }
 
-# From the start screen: "&Logging", "&File" accepting the proposed name,
-# and "&Go". Says on stderr which step failed.
-log_to_new_file() {
+# From the start screen: "&Logging" and "&File" accepting the proposed name,
+# which leaves the program in Stand By. Says on stderr which step failed.
+open_new_file() {
     press l                                  # Logging: handshake, readers, Monitoring
     press_until_dialog f 'Create Data File' || { echo "File never opened the save dialog" >&2; return 1; }
     sleep 1
     confirm_dialog 'Create Data File' || { echo "the save dialog did not close" >&2; return 1; }
     wait_for 10 have_data_file || { echo "no data file was created" >&2; return 1; }
     sleep 1
+}
+
+# The same, then "&Go".
+log_to_new_file() {
+    open_new_file || return 1
     press g                                  # Go
 }
+
+# The frame of a whole-program test, after `set -euo pipefail`: $bin (from
+# VELOX_BIN), a fresh $work folder removed at the end with every process in
+# $pids, and fail, which says why and shows the end of the program's and the
+# stand-in's logs and the lines of $work/dump.txt that match $dump_lines.
+begin_whole_program_test() {
+    bin="${VELOX_BIN:?VELOX_BIN must name the folder of the programs}"
+    work=$(mktemp -d)
+    pids=()
+    trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+    fail() {
+        echo "FAIL: $*" >&2
+        for log in program sim; do
+            [ -f "$work/$log.log" ] && sed "s/^/  $log: /" "$work/$log.log" | grep -v 'No audio device' | tail -20 >&2
+        done
+        [ -f "$work/dump.txt" ] && grep -- "${dump_lines:-.}" "$work/dump.txt" | tail -30 | sed 's/^/  dump: /' >&2
+        exit 1
+    }
+}
+
+# From Stand By: Exit answered Yes, then Exit on the start screen; waits for
+# the program to end.
+leave_logging_and_program() {
+    press_until_dialog x 'Confirm Exit' || fail "no exit question"
+    confirm_dialog 'Confirm Exit' || fail "Confirm Exit not answered"
+    sleep 1
+    press Left Return
+    wait_for 20 bash -c "! kill -0 $program 2>/dev/null" || fail "the program did not end"
+}
+
+# The value of field $1 (offset, previousOffset, factor …) in each line of
+# velox-dump output on standard input.
+dump_field() { sed "s/.*  $1=\([^ ]*\).*/\1/"; }
+

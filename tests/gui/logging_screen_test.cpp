@@ -5,6 +5,7 @@
 // the start of logging is refused.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,12 +16,22 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/message_dialog.h"
+#include "app/start_logging.h"
 #include "app/start_wnd.h"
+#include "app/survey_display.h"
+#include "app/survey_procedures.h"
+#include "app/survey_readers.h"
+#include "acquisition/gps_reader.h"
+#include "acquisition/nmea_format.h"
+#include "display/alarm_dialogs.h"
 #include "display/alarm_indicator.h"
 #include "display/color_bar_wnd.h"
 #include "display/logging_dialogs.h"
@@ -29,47 +40,23 @@
 #include "display/profile_panes.h"
 #include "display/screen_log_wnd.h"
 #include "logging/data_file_reader.h"
+#include "em61_test_support.h"
 #include "logging_test_support.h"
+#include "modal_dialogs.h"
 #include "serial/ports.h"
+#include "screen_sizes.h"
 #include "serial_pty.h"
 
 using namespace velox;
+using test::answerNextMessage;
+using test::Message;
+using test::whenModalOpens;
 
 namespace {
 
 const Variant kLx2{InstrumentType::Em61Lx2, ProductLine::Velox, {}};
 constexpr int kInstrumentPort = 3;  // COM4
 constexpr int kGpsPort = 5;         // COM6
-
-// Runs `act` on the next modal dialog of class T once it is open.
-template <class T>
-void whenModalOpens(std::function<void(T*)> act) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start();
-}
-
-struct Message {
-    QString title;
-    QString text;
-};
-
-// Answers the next message dialog with its button `answer` and records it.
-void answerNextMessage(Message& seen, const QString& answer) {
-    whenModalOpens<MessageDialog>([&seen, answer](MessageDialog* dialog) {
-        seen = {dialog->windowTitle(), dialog->findChild<QLabel*>(QStringLiteral("550"))->text()};
-        for (auto* button : dialog->findChildren<QPushButton*>()) {
-            if (button->text().remove('&') == answer) return QTest::mouseClick(button, Qt::LeftButton);
-        }
-    });
-}
 
 struct LoggingScreen {
     explicit LoggingScreen(QSize screenSize = QSize(1024, 768)) : screenSize(screenSize) {
@@ -79,6 +66,7 @@ struct LoggingScreen {
         gps.registerAs(kGpsPort);
         window = std::make_unique<StartWnd>(kLx2, config, context, screenSize);
         log()->setAcquisition(acquisition);
+        log()->setLoggingStarter(starter);
         log()->setSoundPlayer(sounds);
         log()->setFilePicker(picker);
         window->show();
@@ -103,9 +91,70 @@ struct LoggingScreen {
     SurveyConfig config;
     SurveyContext context;
     test::FakeAcquisition acquisition;
+    LoggingStartSequence starter{kLx2, config, context, acquisition};
     test::RecordingSounds sounds;
     test::AcceptingPicker picker;
     std::unique_ptr<StartWnd> window;
+};
+
+std::string withChecksum(const std::string& body) {
+    char suffix[4];
+    std::snprintf(suffix, sizeof suffix, "%02X", nmeaChecksum(body));
+    return "$" + body + "*" + suffix;
+}
+
+// A GGA fix at latitude 45, longitude 9 (UTM zone 32: easting 500000.00 m,
+// northing 4982950.40 m) with `satellites` in use.
+std::string gga45N9E(int satellites) {
+    return withChecksum("GPGGA,120000,4500.000,N,00900.000,E,2," + std::to_string(satellites) +
+                        ",0.9,545.4,M,46.9,M,,");
+}
+
+// The GPS fix handler with no map behind it: the screen shows what it found.
+class NoMap final : public MapSink {
+public:
+    void startSurvey(MapPoint) override {}
+    void closeColourPiece() override {}
+    void onFix(const MapFix&) override {}
+    bool inReview() const override { return false; }
+};
+struct FixFeed {
+    FixFeed(const SurveyConfig& config, SurveyContext& context, SoundPlayer& sounds, ScreenLogWnd* log)
+        : context(context), log(log), handler(config, context, configureGpsFormat(config.nmeaData, 0), sounds, map) {}
+    void fix(const std::string& sentence) {
+        context.gpsReader.currentSentence.store(sentence, 1000);
+        handler.onGpsFix(true);
+        log->showGpsReadouts(handler.readouts());
+    }
+    SurveyContext& context;
+    ScreenLogWnd* log;
+    NoMap map;
+    GpsFixHandler handler;
+};
+
+QColor pixelAt(const QImage& image, const Rect& r) { return image.pixelColor(r.x + r.width / 2, r.y + r.height / 2); }
+
+// The display dialogs of the menu, as the program opens them; the rest does nothing.
+class AudioDialogDisplay final : public LoggingDisplay {
+public:
+    AudioDialogDisplay(QWidget* owner, SurveyConfig& config) : owner_(owner), config_(config) {}
+    void surveyStarted() override {}
+    void panMap(MapDirection) override {}
+    void colourChannelChanged() override {}
+    void readingScaleDialog() override {}
+    void speedScaleDialog() override {}
+    void mapSizeDialog() override {}
+    void alarmSettingsDialog() override {}
+    void audioOptionsDialog() override { runAudioOptionsDialog(owner_, kLx2, config_); }
+    void viewToggled() override {}
+    void loggingResumed() override {}
+    void loggingSuspended() override {}
+    int mapFullState() const override { return MAP_HAS_ROOM; }
+    void mapFullWarned() override {}
+
+private:
+    QWidget* owner_;
+    SurveyConfig& config_;
 };
 
 // The panes that are shown, by control id and slot ("600B" is profile B).
@@ -292,7 +341,7 @@ private slots:
         s.config.gpsPort = gpsPort;
         SurveyContext otherProgram;
         otherProgram.variant = kLx2;
-        test::RecordedMessages ignored;
+        test::RecordingMessages ignored;
         if (busy) QVERIFY(openInstrumentPort(s.config, otherProgram, ignored, false));
 
         Message seen;
@@ -465,6 +514,207 @@ private slots:
         QTRY_VERIFY(log->numbersWnd()->connectionLostShown());  // the status tick redraws
     }
 
+    // The GPS lamps as a receiver's fixes blink them: the coloured lamp
+    // changes side at every fix, green while the warning mask is met, red
+    // when not. A connection break paints the lamps and the GPS fields solid
+    // red, with latitude and longitude or with UTM; the next fix draws
+    // them again.
+    void gpsLampsAndConnectionBreak_data() {
+        QTest::addColumn<int>("coordinatesDisplay");
+        QTest::newRow("geodetic") << 0;
+        QTest::newRow("UTM") << 1;
+    }
+    void gpsLampsAndConnectionBreak() {
+        QFETCH(int, coordinatesDisplay);
+        LoggingScreen s;
+        s.config.nmeaData = 1;
+        s.config.coordinatesDisplay = coordinatesDisplay;
+        s.config.gpsMaskWarning = 1;
+        s.config.gpsMaskQuality = 1;  // DGPS
+        s.config.gpsMaskSatellites = 5;
+        s.config.gpsMaskDilution = 4.0;
+        s.config.audioGpsMaskWarning = 1;
+        test::HandshakePeer peer(s.instrument, "OK");
+        QTest::keyClick(s.window.get(), Qt::Key_L);
+        QCOMPARE(s.state(), LoggingState::Monitoring);
+        ScreenLogWnd* log = s.log();
+        FixFeed feed(s.config, s.context, s.sounds, log);
+        const ReadoutLayout& r = log->readoutLayout();
+        const auto lamps = lampCircles(r.fields[INFO_LAMPS].valueRect);
+        const QColor green(0, 255, 0), red(255, 0, 0), white(255, 255, 255);
+
+        feed.fix(gga45N9E(8));  // the mask is met
+        QImage image = log->grab().toImage();
+        const bool firstOnA = pixelAt(image, lamps[0]) == green;
+        QCOMPARE(pixelAt(image, lamps[firstOnA ? 0 : 1]), green);
+        QCOMPARE(pixelAt(image, lamps[firstOnA ? 1 : 0]), white);
+        feed.fix(gga45N9E(4));  // too few satellites
+        image = log->grab().toImage();
+        QCOMPARE(pixelAt(image, lamps[firstOnA ? 1 : 0]), red);
+        QCOMPARE(pixelAt(image, lamps[firstOnA ? 0 : 1]), white);
+        QCOMPARE(s.sounds.taken(), std::vector<std::string>{"SOUND_GPSWARNING"});
+
+        s.context.gpsReader.redFields = linkBreakRedFields(coordinatesDisplay);
+        image = log->grab().toImage();
+        for (const Rect& lamp : lamps) QCOMPARE(pixelAt(image, lamp), red);
+        std::vector<InfoSlot> broken{INFO_SATELLITES, INFO_DILUTION, INFO_COORD1, INFO_COORD2};
+        if (coordinatesDisplay != 0) broken.push_back(INFO_ZONE);
+        for (const InfoSlot slot : broken) QCOMPARE(pixelAt(image, r.fields[slot].valueRect), red);
+        QVERIFY(pixelAt(image, r.fields[INFO_QUALITY].valueRect) != red);
+        QVERIFY(pixelAt(image, r.fields[INFO_POSITIONS].valueRect) != red);
+
+        feed.fix(gga45N9E(8));
+        image = log->grab().toImage();
+        for (const InfoSlot slot : {INFO_SATELLITES, INFO_COORD1, INFO_COORD2})
+            QVERIFY(pixelAt(image, r.fields[slot].valueRect) != red);
+        QVERIFY(pixelAt(image, lamps[0]) != red || pixelAt(image, lamps[1]) != red);
+        QVERIFY(pixelAt(image, r.fields[INFO_DILUTION].valueRect) != red);  // GGA carries the dilution
+    }
+
+    // With a UTM display the coordinate fields show the easting and the
+    // northing in the chosen unit, "%12.2f" and the unit, and the zone field
+    // "Z:"; choosing other units in the dialog relabels the fields at once.
+    void utmReadoutsInEachUnit_data() {
+        QTest::addColumn<int>("coordinatesDisplay");
+        QTest::addColumn<double>("metresPerUnit");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("metres") << 1 << 1.0 << " m";
+        QTest::newRow("feet") << 2 << 0.3048 << " ft";
+        QTest::newRow("US survey feet") << 3 << 0.304800609601219 << " USft";
+    }
+    void utmReadoutsInEachUnit() {
+        QFETCH(int, coordinatesDisplay);
+        QFETCH(double, metresPerUnit);
+        QFETCH(QString, unit);
+        LoggingScreen s;
+        s.config.nmeaData = 1;
+        s.config.coordinatesDisplay = coordinatesDisplay;
+        test::HandshakePeer peer(s.instrument, "OK");
+        QTest::keyClick(s.window.get(), Qt::Key_L);
+        ScreenLogWnd* log = s.log();
+        const ReadoutLayout& r = log->readoutLayout();
+        QCOMPARE(r.fields[INFO_COORD1].label, std::string("N:"));
+        QCOMPARE(r.fields[INFO_COORD2].label, std::string("E:"));
+        QCOMPARE(r.fields[INFO_ZONE].label, std::string("Z:"));
+        QCOMPARE(log->informationValue(INFO_COORD2), std::string());  // "N/A" until a fix
+
+        FixFeed feed(s.config, s.context, s.sounds, log);
+        feed.fix(gga45N9E(8));
+        const std::pair<InfoSlot, double> expected[] = {{INFO_COORD1, 4982950.40}, {INFO_COORD2, 500000.00}};
+        for (const auto& [slot, metres] : expected) {
+            const QString text = QString::fromStdString(log->informationValue(slot));
+            QCOMPARE(text.size(), 12 + unit.size());
+            QCOMPARE(text.mid(12), unit);
+            QVERIFY(qAbs(text.left(12).toDouble() - metres / metresPerUnit) < 0.02);
+        }
+        QCOMPARE(log->informationValue(INFO_ZONE), std::string("32"));
+
+        // Back to latitude and longitude from the menu's dialog.
+        whenModalOpens<CoordinatesUnitsDialog>([](CoordinatesUnitsDialog* dialog) {
+            dialog->findChild<QComboBox*>(QStringLiteral("1004"))->setCurrentIndex(0);
+            dialog->accept();
+        });
+        s.control().menuCommand(MENU_COORDINATES_UNITS);
+        QCOMPARE(s.config.coordinatesDisplay, 0);
+        QCOMPARE(r.fields[INFO_COORD1].label, std::string("Lat:"));
+        QVERIFY(!r.used[INFO_ZONE]);
+    }
+
+    // The channel selectors are shown from the start of logging but work
+    // only once the first data (and, with GPS, the first valid fix) came.
+    void channelSelectorsWaitForTheFirstData() {
+        LoggingScreen s;
+        s.config.colourMapView = 1;
+        test::HandshakePeer peer(s.instrument, "OK");
+        QTest::keyClick(s.window.get(), Qt::Key_L);
+        QRadioButton* late = s.log()->channelSelector(1);
+        QVERIFY(late->isVisible());
+        for (int i = 0; i < 3; ++i) QVERIFY(!s.log()->channelSelector(i)->isEnabled());
+        QTest::mouseClick(late, Qt::LeftButton);
+        QCOMPARE(s.config.colourMapView, 1);
+
+        s.control().enableStateButtons();  // the fix handler or the reading handler, with the first data
+        for (int i = 0; i < 3; ++i) QVERIFY(s.log()->channelSelector(i)->isEnabled());
+        QTest::mouseClick(late, Qt::LeftButton);
+        QCOMPARE(s.config.colourMapView, 2);
+        QVERIFY(late->isChecked());
+    }
+
+    // The alarm indicator stands with or without the map: without it at the
+    // right end of the line over the profiles, outlined black, white inside,
+    // red while the alarm stands; nothing with the alarm off.
+    void alarmIndicatorWithoutTheMap() {
+        LoggingScreen s;
+        s.config.alarmType = 1;
+        s.config.sensorCountIndex = 0;
+        test::HandshakePeer peer(s.instrument, "OK");
+        QTest::keyClick(s.window.get(), Qt::Key_L);
+        s.control().menuCommand(MENU_TOGGLE_VIEW);
+        QVERIFY(!s.log()->mapWnd()->isVisible());
+        const AlarmIndicatorGeometry& g = s.log()->readoutLayout().alarm;
+        QCOMPARE(g.boxes.size(), std::size_t{1});
+        const Rect& box = g.boxes[0];
+        const Rect& profiles = s.log()->layout().profileArea;
+        QVERIFY(box.x >= profiles.x && g.region.right() <= profiles.right() && g.region.bottom() <= profiles.y);
+
+        QImage image = s.log()->grab().toImage();
+        QCOMPARE(image.pixelColor(box.x, box.y + 5), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(box.right(), box.y + 5), QColor(Qt::black));
+        QCOMPARE(pixelAt(image, alarmBoxInside(box)), QColor(Qt::white));
+
+        Em61AlarmState alarm;
+        alarm.alarmFlag = {true, false};
+        s.log()->showAlarmState(alarm);
+        image = s.log()->grab().toImage();
+        QCOMPARE(pixelAt(image, alarmBoxInside(box)), QColor(255, 0, 0));
+
+        s.config.alarmType = 0;
+        image = s.log()->grab().toImage();
+        const QColor face = s.log()->QWidget::palette().color(QPalette::Button);
+        QCOMPARE(pixelAt(image, alarmBoxInside(box)), face);
+        QCOMPARE(image.pixelColor(box.x, box.y + 5), face);
+    }
+
+    // "Audio Tiks During Data Collection" switched in the audio dialog
+    // reaches the running reader as the dialog closes.
+    void audioTicksSwitchTakesEffectAtOnce() {
+        LoggingScreen s;
+        s.config.audioTicks = 1;
+        test::HandshakePeer peer(s.instrument, "OK");
+        AudioDialogDisplay display(s.log(), s.config);
+        s.log()->setDisplay(display);
+        QTest::keyClick(s.window.get(), Qt::Key_L);
+        whenModalOpens<AudioOptionsDialog>([](AudioOptionsDialog* dialog) {
+            dialog->findChild<QCheckBox*>(QStringLiteral("1005"))->setChecked(false);
+            dialog->accept();
+        });
+        s.control().menuCommand(MENU_AUDIO_OPTIONS);
+        QCOMPARE(s.config.audioTicks, 0);
+        QVERIFY(s.acquisition.called("ticksOff"));
+    }
+
+    // A GPS-only data file has no instrument to offset from: both offsets
+    // in force become zero (the swath's two halves equal), while the stored
+    // settings keep theirs.
+    void fileWithoutInstrumentZeroesBothOffsets() {
+        LoggingScreen s;
+        s.config.instrumentEnabled = 0;
+        s.config.gpsOffsetX = 0.5;
+        s.config.gpsOffsetY = 1.0;
+        deriveSettingsValues(kLx2, s.config, s.context);
+        QTest::keyClick(s.window.get(), Qt::Key_L);
+        QCOMPARE(s.state(), LoggingState::Monitoring);
+        const auto& d = s.context.derived;
+        QVERIFY(d.swathToLeftEdge > d.swathToRightEdge);
+        s.key(Qt::Key_F);
+        QCOMPARE(s.state(), LoggingState::StandBy);
+        QCOMPARE(d.workingGpsOffsetY, 0.0);
+        QCOMPARE(d.swathToLeftEdge, d.swathToRightEdge);
+        QCOMPARE(d.swathToLeftEdgeMap, d.swathToRightEdgeMap);
+        QCOMPARE(s.config.gpsOffsetX, 0.5);
+        QCOMPARE(s.config.gpsOffsetY, 1.0);
+    }
+
     // The painted indicator: outlines black, insides as filled, letters at
     // both sides; with the alarm off the region is button face.
     void alarmIndicatorPainting() {
@@ -500,11 +750,10 @@ private slots:
     void landscapeWithoutMapTextsFit_data() {
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<int>("sensors");
-        for (const QSize size : {QSize(1024, 768), QSize(1366, 768), QSize(800, 600)}) {
+        for (const test::ScreenSize& screen : test::distinctScreens(false)) {
             for (const int sensors : {1, 2}) {
-                const QString name =
-                    QStringLiteral("%1x%2 %3 sensor").arg(size.width()).arg(size.height()).arg(sensors);
-                QTest::newRow(qPrintable(name)) << size << sensors;
+                const QString name = QStringLiteral("%1 %2 sensor").arg(QString::fromLatin1(screen.name)).arg(sensors);
+                QTest::newRow(qPrintable(name)) << QSize(screen.screenWidth, screen.screenHeight) << sensors;
             }
         }
     }
@@ -543,16 +792,24 @@ private slots:
     void screenshots_data() {
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<bool>("map");
+        QTest::addColumn<int>("coordinatesDisplay");
         QTest::addColumn<QString>("name");
-        QTest::newRow("landscape map") << QSize(1024, 768) << true << "logging_screen_1024x768";
-        QTest::newRow("landscape profiles") << QSize(1024, 768) << false << "logging_screen_1024x768_nomap";
-        QTest::newRow("small landscape profiles") << QSize(800, 600) << false << "logging_screen_800x600_nomap";
-        QTest::newRow("portrait map") << QSize(800, 1280) << true << "logging_screen_800x1280";
-        QTest::newRow("portrait profiles") << QSize(800, 1280) << false << "logging_screen_800x1280_nomap";
+        QTest::newRow("landscape map") << QSize(1024, 768) << true << 0 << "logging_screen_1024x768";
+        QTest::newRow("landscape map UTM") << QSize(1024, 768) << true << 1 << "logging_screen_1024x768_utm";
+        QTest::newRow("landscape profiles") << QSize(1024, 768) << false << 0 << "logging_screen_1024x768_nomap";
+        QTest::newRow("small landscape map") << QSize(800, 600) << true << 0 << "logging_screen_800x600";
+        QTest::newRow("small landscape profiles")
+            << QSize(800, 600) << false << 0 << "logging_screen_800x600_nomap";
+        QTest::newRow("small portrait map UTM") << QSize(768, 1024) << true << 1 << "logging_screen_768x1024_utm";
+        QTest::newRow("wide landscape map UTM") << QSize(1920, 1080) << true << 3 << "logging_screen_1920x1080_utm";
+        QTest::newRow("portrait map") << QSize(800, 1280) << true << 0 << "logging_screen_800x1280";
+        QTest::newRow("portrait map UTM") << QSize(800, 1280) << true << 2 << "logging_screen_800x1280_utm";
+        QTest::newRow("portrait profiles") << QSize(800, 1280) << false << 0 << "logging_screen_800x1280_nomap";
     }
     void screenshots() {
         QFETCH(QSize, screen);
         QFETCH(bool, map);
+        QFETCH(int, coordinatesDisplay);
         QFETCH(QString, name);
         const QByteArray folder = qgetenv("VELOX_SCREENSHOT_DIR");
         if (folder.isEmpty()) QSKIP("no screenshot folder");
@@ -560,6 +817,8 @@ private slots:
         LoggingScreen s(screen);
         s.config.colourMapView = 1;
         s.config.alarmType = 1;
+        s.config.nmeaData = 1;
+        s.config.coordinatesDisplay = coordinatesDisplay;
         test::HandshakePeer peer(s.instrument, "OK");
         QTest::keyClick(s.window.get(), Qt::Key_L);
         s.control().enableStateButtons();
@@ -577,20 +836,114 @@ private slots:
         readout.readingCountText = "57     ";
         readout.loggingTimeText = "00:02:41";
         s.log()->showInstrumentReadout(readout);
-        GpsReadouts gps;
-        gps.quality = u"RTK4";
-        gps.satellites = u"11";
-        gps.dilution = u"0.9";
-        gps.coordinate1 = u"N 45 30 12.345678";
-        gps.coordinate2 = u"W-73 34 56.789012";
-        gps.fixCount = u"143   ";
-        gps.speed = u" 1.12 m/s";
-        s.log()->showGpsReadouts(gps);
+        FixFeed feed(s.config, s.context, s.sounds, s.log());
+        feed.fix(gga45N9E(11));
+        feed.fix(withChecksum("GPGGA,120001,4500.001,N,00900.000,E,4,11,0.9,545.4,M,46.9,M,,"));
+        s.control().enableStateButtons();  // redraws the screen, as the first fix does
         Em61AlarmState alarm;
         alarm.alarmFlag = {true, false};
         alarm.alarmValue = {150, 50};
         s.log()->showAlarmState(alarm);
         QVERIFY(s.window->grab().save(QString::fromUtf8(folder) + "/" + name + ".png"));
+    }
+
+    // A filter calibration through the program's own readers and handlers:
+    // each message opens only after the reading handler has returned, with
+    // the instrument reader parked off the port (what the instrument sends
+    // meanwhile waits unread and is thrown away after the answer), and the
+    // factors found go into force and into the settings.
+    void filterCalibrationAsksWithTheReaderParked() {
+        QTemporaryDir dataRoot;
+        qputenv("PROGRAMDATA", dataRoot.path().toUtf8());
+        qputenv("HOME", dataRoot.path().toUtf8());
+        test::PtyPair instrument;
+        instrument.registerAs(kInstrumentPort);
+        SurveyConfig config;
+        SurveyContext context;
+        test::RecordingSounds sounds;
+        StartWnd window(kLx2, config, context, QSize(1024, 768));
+        config.gpsInput = 0;
+        config.sensorCountIndex = 1;
+        SurveyDisplay display(kLx2, config, context, *window.logWindow(), sounds);
+        SurveyReaders readers(kLx2, config, context, *window.logWindow(), display, sounds);
+        SurveyProcedures procedures(kLx2, config, context, *window.logWindow(), display, readers, sounds);
+        LoggingStartSequence loggingStart(kLx2, config, context, readers);
+        window.logWindow()->setAcquisition(readers);
+        window.logWindow()->setLoggingStarter(loggingStart);
+        window.logWindow()->setSoundPlayer(sounds);
+        window.show();
+
+        // The instrument answers "H","X", then sends a frame every 10 ms:
+        // its offsets in the air, soil of factor 309.6 (left) and 404 (right) on the ground.
+        test::PtyPeer peer(instrument, [](const std::string& got) { return got.back() == 'X' ? "OK" : ""; });
+        QTest::keyClick(&window, Qt::Key_L);
+        QTRY_COMPARE(context.logging.loggingState.load(), LoggingState::Monitoring);
+        std::atomic<bool> lifted{true};
+        std::atomic<bool> stop{false};
+        std::thread stream([&] {
+            test::FrameValues air, ground;
+            air.words = {5, 2, -4, 3};
+            ground.words = {5 + 27, 2 + 10, -4 + 35, 3 + 10};
+            while (!stop) {
+                instrument.send(test::wireFrame(lifted ? air : ground));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        LoggingControl& control = *window.logWindow()->control();
+        QTRY_VERIFY(control.stateButtonEnabled(0));
+
+        Message start;
+        answerNextMessage(start, "OK");
+        control.menuCommand(MENU_CALIBRATION);
+        QTRY_COMPARE(start.title, QStringLiteral("Filter Calibration Part 1"));
+
+        struct WhileShown {
+            QString title;
+            uint8_t frameLetter = 0xFF;  // byte 0 of the hand-over buffer
+            int unreadBefore = 0;
+            int unreadAfter = 0;
+            bool watchdogQuiet = false;
+            bool buttonsOff = false;
+        } ground;
+        whenModalOpens<MessageDialog>([&](MessageDialog* dialog) {
+            ground.title = dialog->windowTitle();
+            ground.frameLetter = context.em61.frameBuffer[0];
+            ground.watchdogQuiet = context.calibration.calibrationDialogOpen;
+            ground.buttonsOff = !control.stateButtonEnabled(0) && control.stateButtonEnabled(2);
+            ground.unreadBefore = instrument.pendingInput();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ground.unreadAfter = instrument.pendingInput();
+            lifted = false;
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(ground.title, QStringLiteral("Filter Calibration Part 2"), 10000);
+        QCOMPARE(ground.frameLetter, uint8_t{0});  // the handler had finished with its frame
+        QVERIFY2(ground.unreadAfter > ground.unreadBefore, "the reader reads nothing while the message is open");
+        QVERIFY(ground.watchdogQuiet);
+        QVERIFY(ground.buttonsOff);
+
+        Message complete;
+        answerNextMessage(complete, "OK");
+        QTRY_COMPARE_WITH_TIMEOUT(complete.title, QStringLiteral("Filter Calibration Complete"), 10000);
+        QCOMPARE(complete.text, QStringLiteral("Filter Factor for Left  Sensor = 309.6\n"
+                                              " Filter Factor for Right Sensor = 404.0\n"
+                                              "Press OK to accept the calibration\n"
+                                              "or CANCEL to restore previous values\n"));
+        QTRY_VERIFY(control.stateButtonEnabled(0));
+        QVERIFY(!context.calibration.calibrationDialogOpen);
+        QVERIFY(std::abs(config.filterFactorLeft - 309.6) < 0.01);
+        QVERIFY(std::abs(config.filterFactorRight - 404.0) < 0.01);
+        QVERIFY(!context.logging.instrumentLinkBroken);
+        QTRY_VERIFY(instrument.pendingInput() < 100);  // the reader reads again
+        QVERIFY(sounds.taken().size() >= 2 && sounds.taken().back() == "SOUND_BEEP");
+
+        control.exitLogging();
+        stop = true;
+        stream.join();
+        SurveyConfig saved;
+        SurveyContext scratch;
+        loadSettings(kLx2, saved, scratch);
+        QVERIFY(std::abs(saved.filterFactorRight - 404.0) < 0.01);
     }
 
     void coordinatesUnitsDialog() {

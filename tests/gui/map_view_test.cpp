@@ -17,9 +17,9 @@
 #include "display/fonts.h"
 #include "display/map_size_dialog.h"
 #include "display/map_view.h"
-#include "platform/operator_messages.h"
-#include "platform/sound_player.h"
 #include "image_support.h"
+#include "modal_dialogs.h"
+#include "recording_fakes.h"
 #include "test_support.h"
 
 using namespace velox;
@@ -27,20 +27,6 @@ using test::differingPixels;
 using test::saveScreenshot;
 
 namespace {
-
-struct RecordedMessages : OperatorMessages {
-    std::vector<std::pair<std::string, std::string>> shown;
-    int show(const std::string& title, const std::string& text, MessageButtons) override {
-        shown.emplace_back(title, text);
-        return 1;
-    }
-};
-
-struct RecordedSounds : SoundPlayer {
-    std::vector<std::string> played;
-    void playSound(std::string_view name, bool) override { played.emplace_back(name); }
-    void stopSound() override {}
-};
 
 // What the map asks of its screen, recorded.
 struct TestHost : MapHost {
@@ -386,11 +372,11 @@ private slots:
     void sizeDialogCancelChangesNothing() {
         test::TempDataRoot root;
         MapFixture f;
-        RecordedMessages messages;
-        RecordedSounds sounds;
+        test::RecordingMessages messages;
+        test::RecordingSounds sounds;
         const double scale = f.map->state().scale;
         const int band = f.context.derived.cursorBandPixels;
-        answerDialog([](MapSizeDialog* d) {
+        test::whenModalOpens<MapSizeDialog>([](MapSizeDialog* d) {
             d->findChild<QLineEdit*>(QStringLiteral("1210"))->setText(QStringLiteral("90"));
             d->findChild<QLineEdit*>(QStringLiteral("1211"))->setText(QStringLiteral("0.1"));
             d->findChild<QComboBox*>(QStringLiteral("1212"))->setCurrentIndex(5);
@@ -402,33 +388,33 @@ private slots:
         QCOMPARE(f.config.cursorBandIndex, 1);
         QCOMPARE(f.map->state().scale, scale);
         QCOMPARE(f.context.derived.cursorBandPixels, band);
-        QVERIFY(messages.shown.empty());
+        QVERIFY(messages.shown().empty());
         QCOMPARE(f.host.replays, 0);
     }
 
     void sizeDialogRefusesTooSmallAndAcceptsLarger() {
         test::TempDataRoot root;
         MapFixture f;
-        RecordedMessages messages;
-        RecordedSounds sounds;
+        test::RecordingMessages messages;
+        test::RecordingSounds sounds;
         f.map->mapOnFix(true, 2000.0, 1000.0 + 3000.0, 1.0);  // 3 km east: 75 tiles at size 40
-        answerDialog([](MapSizeDialog* d) {
+        test::whenModalOpens<MapSizeDialog>([](MapSizeDialog* d) {
             d->findChild<QLineEdit*>(QStringLiteral("1210"))->setText(QStringLiteral("1"));
             d->findChild<QPushButton*>(QStringLiteral("1"))->click();
         });
         QCOMPARE(mapApplySizeDialog(nullptr, *f.map, f.config, messages, sounds), 1);
         QCOMPARE(f.config.mapSize, 40L);
-        QCOMPARE(sounds.played, std::vector<std::string>{"SOUND_RING"});
-        QCOMPARE(messages.shown.size(), size_t(1));
-        QCOMPARE(messages.shown[0].first, std::string("WARNING"));
-        QCOMPARE(messages.shown[0].second,
+        QCOMPARE(sounds.taken(), std::vector<std::string>{"SOUND_RING"});
+        QCOMPARE(messages.shown().size(), size_t(1));
+        QCOMPARE(messages.shown()[0].title, std::string("WARNING"));
+        QCOMPARE(messages.shown()[0].text,
                  std::string("Map Size too small\r\nPlease select Map Size option\r\nand increase the map size"));
         QCOMPARE(f.host.replays, 0);
 
         f.map->state().mapFullState = MAP_FULL_WARNED;
         const int screenX = f.map->state().cursorScreenX;
         const int screenY = f.map->state().cursorScreenY;
-        answerDialog([](MapSizeDialog* d) {
+        test::whenModalOpens<MapSizeDialog>([](MapSizeDialog* d) {
             d->findChild<QLineEdit*>(QStringLiteral("1210"))->setText(QStringLiteral("200"));
             d->findChild<QLineEdit*>(QStringLiteral("1211"))->setText(QStringLiteral("0.2"));
             d->findChild<QPushButton*>(QStringLiteral("1"))->click();
@@ -436,7 +422,7 @@ private slots:
         QCOMPARE(mapApplySizeDialog(nullptr, *f.map, f.config, messages, sounds), 1);
         QCOMPARE(f.config.mapSize, 200L);
         QCOMPARE(f.config.gridInterval, 0.5);
-        QCOMPARE(messages.shown.back().second,
+        QCOMPARE(messages.shown().back().text,
                  std::string("Grid Interval must be >= 0.5 of map unit. Program assumed minimum value."));
         QCOMPARE(f.map->mapFullState(), 0);
         QCOMPARE(f.host.replays, 0);  // the survey is drawn again from the survey layer
@@ -454,13 +440,13 @@ private slots:
     void sizeDialogOnlyWhenTheMapIsShown() {
         test::TempDataRoot root;
         MapFixture f;
-        RecordedMessages messages;
-        RecordedSounds sounds;
+        test::RecordingMessages messages;
+        test::RecordingSounds sounds;
         f.host.shown = false;
         QCOMPARE(mapApplySizeDialog(nullptr, *f.map, f.config, messages, sounds), -1);
-        QCOMPARE(messages.shown.size(), size_t(1));
-        QCOMPARE(messages.shown[0].first, std::string("INFORMATION"));
-        QCOMPARE(messages.shown[0].second, std::string("Option avaiable only when map is visible"));
+        QCOMPARE(messages.shown().size(), size_t(1));
+        QCOMPARE(messages.shown()[0].title, std::string("INFORMATION"));
+        QCOMPARE(messages.shown()[0].text, std::string("Option avaiable only when map is visible"));
     }
 
     void sizeEditReplacesZeroByOne() {
@@ -471,21 +457,6 @@ private slots:
         QCOMPARE(size->text(), QStringLiteral("1"));
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("1213"))->text(), QStringLiteral("Guide Lines Interval:"));
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("1214"))->text(), QStringLiteral("feet"));
-    }
-
-private:
-    // Acts on the Map Size dialog once it is open.
-    static void answerDialog(std::function<void(MapSizeDialog*)> act) {
-        auto* poll = new QTimer(qApp);
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-            auto* dialog = qobject_cast<MapSizeDialog*>(QApplication::activeModalWidget());
-            if (!dialog) return;
-            poll->stop();
-            poll->deleteLater();
-            act(dialog);
-        });
-        poll->start();
     }
 };
 

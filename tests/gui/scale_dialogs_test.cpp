@@ -22,8 +22,10 @@
 #include "display/color_bar_wnd.h"
 #include "display/colour_scale.h"
 #include "display/scale_dialogs.h"
+#include "modal_dialogs.h"
 
 using namespace velox;
+using test::whenModalOpens;
 
 namespace {
 
@@ -56,21 +58,6 @@ void retype(QLineEdit* edit, const QString& text) {
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClicks(edit, text);
-}
-
-// Runs `act` on the next modal dialog once it is open; the poll stops itself after that.
-QTimer* whenModalOpens(std::function<void(QWidget*)> act) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return;
-        poll->stop();
-        poll->deleteLater();
-        act(modal);
-    });
-    poll->start();
-    return poll;
 }
 
 }  // namespace
@@ -419,7 +406,7 @@ private slots:
             static_cast<QDialog*>(modal)->reject();
         });
         QTest::keyClick(&window, Qt::Key_E);  // "Alarms S&etup" / "G&eometry Setup"
-        if (opens.isEmpty()) QTest::qWait(50);
+        QCoreApplication::processEvents();  // a command posted by the key would open its dialog here
         QCOMPARE(opened, opens);
         delete poll.data();
     }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,8 +21,12 @@
 #include "display/screen_log_wnd.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "modal_dialogs.h"
 
 using namespace velox;
+using test::clickButton;
+using test::messageOf;
+using test::whenModalOpens;
 
 namespace {
 
@@ -50,32 +55,6 @@ struct StartScreen {
     std::unique_ptr<SurveyContext> context;
     std::unique_ptr<StartWnd> window;
 };
-
-// Runs `act` on the next modal message dialog once it is open.
-void whenMessageOpens(std::function<void(MessageDialog*)> act) {
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        poll->stop();
-        poll->deleteLater();
-        act(dialog);
-    });
-    poll->start();
-}
-
-void clickButton(QDialog* dialog, const QString& text) {
-    for (auto* button : dialog->findChildren<QPushButton*>()) {
-        if (button->text() == text) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return;
-        }
-    }
-    QFAIL(qPrintable("no button " + text));
-}
-
-QString labelText(QDialog* dialog) { return dialog->findChild<QLabel*>(QStringLiteral("550"))->text(); }
 
 void replaceSettingsLine(const QString& path, int line, const QByteArray& value) {
     QFile file(path);
@@ -222,11 +201,11 @@ private slots:
         StartScreen s;
         QVERIFY(QFile::exists(s.settingsFile()));
         bool asked = false;
-        whenMessageOpens([&](MessageDialog* dialog) {
+        whenModalOpens<MessageDialog>([&](MessageDialog* dialog) {
             asked = true;
             QCOMPARE(dialog->objectName(), QStringLiteral("MESSAGEOKCANCEL"));
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Reset to Default Setting"));
-            QCOMPARE(labelText(dialog),
+            QCOMPARE(messageOf(dialog).text,
                      QStringLiteral("Program settings will be reset to default and the program will close"));
             clickButton(dialog, QStringLiteral("OK"));
         });
@@ -242,7 +221,7 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();
         file.close();
-        whenMessageOpens([](MessageDialog* dialog) { clickButton(dialog, QStringLiteral("Cancel")); });
+        whenModalOpens<MessageDialog>([](MessageDialog* dialog) { clickButton(dialog, QStringLiteral("Cancel")); });
         QTest::mouseClick(s.window->startButton(CMD_RESET_TO_DEFAULT), Qt::LeftButton);
         QVERIFY(s.window->isVisible());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -312,9 +291,9 @@ private slots:
         FixedUptimeClock clock(1'728'000'001);
         setClock(&clock);
         QString title, text;
-        whenMessageOpens([&](MessageDialog* dialog) {
+        whenModalOpens<MessageDialog>([&](MessageDialog* dialog) {
             title = dialog->windowTitle();
-            text = labelText(dialog);
+            text = messageOf(dialog).text;
             QCOMPARE(dialog->objectName(), QStringLiteral("MESSAGEOK"));
             clickButton(dialog, QStringLiteral("OK"));
         });
@@ -334,8 +313,17 @@ private slots:
         StartScreen s;
         setClock(nullptr);
         QCOMPARE(s.context->screen.uptimeWarning, 0);
-        QTest::qWait(50);
+        // The warning would be shown once the window has been painted.
+        bool warned = false;
+        QPointer<QTimer> poll = whenModalOpens<MessageDialog>([&warned](MessageDialog* dialog) {
+            warned = true;
+            clickButton(dialog, "OK");
+        });
+        s.window->grab();
+        QCoreApplication::processEvents();
+        QVERIFY(!warned);
         QVERIFY(s.window->isVisible());
+        delete poll.data();
     }
 
     void messageDialogAnswers_data() {
@@ -355,16 +343,16 @@ private slots:
         QFETCH(int, escapeAnswer);
         const auto kind = MessageButtons(buttons);
         for (int i = 0; i < texts.size(); ++i) {
-            whenMessageOpens([&](MessageDialog* dialog) {
+            whenModalOpens<MessageDialog>([&](MessageDialog* dialog) {
                 QCOMPARE(dialog->objectName(), templateName);
                 QCOMPARE(dialog->windowTitle(), QStringLiteral("Title"));
-                QCOMPARE(labelText(dialog), QStringLiteral("line one\nline two"));
+                QCOMPARE(messageOf(dialog).text, QStringLiteral("line one\nline two"));
                 QCOMPARE(dialog->findChildren<QPushButton*>().size(), texts.size());
                 clickButton(dialog, texts[i]);
             });
             QCOMPARE(MessageDialog::ask(nullptr, kind, "Title", "line one\r\nline two"), i == 0 ? 1 : 0);
         }
-        whenMessageOpens([](MessageDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+        whenModalOpens<MessageDialog>([](MessageDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
         QtOperatorMessages messages(nullptr);
         QCOMPARE(messages.show("Title", "text", kind), escapeAnswer);
     }
@@ -381,9 +369,9 @@ private slots:
         reader.join();  // returns although nobody answered
         QCOMPARE(answers, 3);
         int dialogs = 0;
-        whenMessageOpens([&](MessageDialog* dialog) {
+        whenModalOpens<MessageDialog>([&](MessageDialog* dialog) {
             ++dialogs;
-            QCOMPARE(labelText(dialog), QStringLiteral("Cannot open COM6 for GPS"));
+            QCOMPARE(messageOf(dialog).text, QStringLiteral("Cannot open COM6 for GPS"));
             clickButton(dialog, "OK");
         });
         QTRY_COMPARE(dialogs, 1);
@@ -391,7 +379,7 @@ private slots:
         QCOMPARE(dialogs, 1);
         // Answered: the next one is shown again.
         std::thread([&] { messages.show("Serial Port", "Cannot open COM6 for GPS", MessageButtons::Ok); }).join();
-        whenMessageOpens([&](MessageDialog* dialog) {
+        whenModalOpens<MessageDialog>([&](MessageDialog* dialog) {
             ++dialogs;
             clickButton(dialog, "OK");
         });

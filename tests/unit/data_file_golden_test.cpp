@@ -10,7 +10,7 @@
 
 namespace velox::test {
 
-void writeSampleSurvey(DataFile& file, const SurveyConfig& config, FixedClock& clock) {
+void writeSampleSurvey(DataFile& file, const SurveyConfig& config, ManualClock& clock) {
     const InstrumentType instrument = file.variant().instrumentType;
     const auto reading = [&](int i) {
         switch (instrument) {
@@ -95,7 +95,7 @@ TEST(DataFileGolden, SampleSurveysMatchTheStoredFiles) {
     for (const GoldenFile& golden : files) {
         SCOPED_TRACE(golden.baseName);
         TempDataRoot root;
-        FixedClock clock(kTick);
+        ManualClock clock(kTick);
         const std::string name =
             golden.baseName + std::string(dataFileExtension(golden.variant.instrumentType, golden.variant.productLine));
         DataFile file(golden.variant);

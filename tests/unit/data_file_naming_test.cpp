@@ -133,7 +133,7 @@ public:
 class CreateDataFile : public ::testing::Test {
 protected:
     TempDataRoot root;
-    FixedClock clock{kTick};
+    ManualClock clock{kTick};
     RecordingMessages messages;
     ScriptedPicker picker;
     SurveyConfig config = sampleConfig();
@@ -183,14 +183,14 @@ TEST_F(CreateDataFile, ANewFileGetsItsHeaderGroupTheSettingsAreSavedAndTheFileSt
     EXPECT_EQ(records[11][0], REC_LINE);
     EXPECT_EQ(records[21][0], REC_TIME_MARK);
     EXPECT_EQ(records[22].substr(0, 9), "X$STARTED");
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 TEST_F(CreateDataFile, CancellingOpensNothing) {
     DataFile file(kLx2, &messages);
     EXPECT_EQ(create(kLx2, file), DATA_FILE_NOT_CREATED);
     EXPECT_FALSE(file.isOpen());
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 TEST_F(CreateDataFile, ExistingFilesAreContinuedOnlyWhenTheyAreThisProducts) {
@@ -208,7 +208,7 @@ TEST_F(CreateDataFile, ExistingFilesAreContinuedOnlyWhenTheyAreThisProducts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        messages.shown.clear();
+        messages.clear();
         const std::filesystem::path existing = chosenFolder / "old.RX2";
         touch(existing, c.contents);
         picker.answers = {existing};
@@ -217,11 +217,11 @@ TEST_F(CreateDataFile, ExistingFilesAreContinuedOnlyWhenTheyAreThisProducts) {
         EXPECT_EQ(readFile(existing), c.contents) << "nothing is written into an existing file here";
         EXPECT_EQ(file.isOpen(), c.result == DATA_FILE_CONTINUE);
         if (c.reported) {
-            ASSERT_EQ(messages.shown.size(), 1u);
-            EXPECT_EQ(messages.shown[0].title, "INFORMATION");
-            EXPECT_EQ(messages.shown[0].text, "File not from Velox61LX2 program");
+            ASSERT_EQ(messages.shown().size(), 1u);
+            EXPECT_EQ(messages.shown()[0].title, "INFORMATION");
+            EXPECT_EQ(messages.shown()[0].text, "File not from Velox61LX2 program");
         } else {
-            EXPECT_TRUE(messages.shown.empty());
+            EXPECT_TRUE(messages.shown().empty());
             EXPECT_EQ(file.baseName(), "old");
         }
     }
@@ -233,9 +233,9 @@ TEST_F(CreateDataFile, OrvLineRefusesAnExistingFileAndAsksAgainWithAFreshProposa
     DataFile file(kOrvLx2, &messages);
     EXPECT_EQ(create(kOrvLx2, file), DATA_FILE_CREATED);
 
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].title, "WARNING");
-    EXPECT_EQ(messages.shown[0].text, "The file already exisits. Please enter another name");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].title, "WARNING");
+    EXPECT_EQ(messages.shown()[0].text, "The file already exisits. Please enter another name");
     ASSERT_EQ(picker.requests.size(), 2u);
     EXPECT_EQ(picker.requests[1].proposedName, "240315_001");
     EXPECT_EQ(file.path(), folder / "240315_001.TX2");
@@ -247,8 +247,8 @@ TEST_F(CreateDataFile, AFileThatCannotBeOpenedIsReportedNotPretended) {
     DataFile file(kLx2, &messages);
     EXPECT_EQ(create(kLx2, file), DATA_FILE_NOT_CREATED);
     EXPECT_FALSE(file.isOpen());
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].title, "Data File");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].title, "Data File");
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ std::vector<RecordCase> recordCases() {
 class DataFileRecords : public ::testing::Test {
 protected:
     TempDataRoot root;
-    FixedClock clock{kTick};
+    ManualClock clock{kTick};
     std::filesystem::path path = root.path() / "240315_007.RX2";
 
     std::string write(const RecordCase& c) {

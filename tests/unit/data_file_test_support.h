@@ -1,6 +1,6 @@
 #pragma once
-// Fixtures shared by the data-file tests: a fixed clock and local time, an
-// operator-message recorder, and the sample surveys that the golden files
+// Fixtures shared by the data-file tests: a fixed tick and local time, and
+// the sample surveys that the golden files
 // under tests/data/golden/ hold.
 
 #include <gtest/gtest.h>
@@ -15,35 +15,13 @@
 #include "logging/data_file.h"
 #include "platform/clock.h"
 #include "platform/operator_messages.h"
+#include "recording_fakes.h"
 #include "test_support.h"
 
 namespace velox::test {
 
 inline constexpr Tick kTick = 123456;
 inline const LocalTime kLocalTime{2024, 3, 15, 9, 5, 7, 42};
-
-class FixedClock : public Clock {
-public:
-    explicit FixedClock(Tick start) : tick(start) { setClock(this); }
-    ~FixedClock() override { setClock(nullptr); }
-    Tick now() override { return tick; }
-    void wait(uint32_t ms) override { tick += ms + 1; }
-    Tick tick;
-};
-
-struct ShownMessage {
-    std::string title;
-    std::string text;
-};
-
-class RecordingMessages : public OperatorMessages {
-public:
-    int show(const std::string& title, const std::string& text, MessageButtons) override {
-        shown.push_back({title, text});
-        return 1;
-    }
-    std::vector<ShownMessage> shown;
-};
 
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -119,6 +97,6 @@ inline LineStartValues sampleLineStartValues() {
 // A short survey day: new-file header group, start of logging, readings
 // and GPS sentences, a station, a comment, a pause, a new line. The
 // instrument records are the variant's own.
-void writeSampleSurvey(DataFile& file, const SurveyConfig& config, FixedClock& clock);
+void writeSampleSurvey(DataFile& file, const SurveyConfig& config, ManualClock& clock);
 
 }  // namespace velox::test

@@ -19,7 +19,7 @@ const std::string kSentence60 = "$GPGGA,092750.000,5321.6802,N,00630.3372,W,1,8,
 class DataFileWrites : public ::testing::Test {
 protected:
     TempDataRoot root;
-    FixedClock clock{kTick};
+    ManualClock clock{kTick};
     RecordingMessages messages;
     std::filesystem::path path = root.path() / "240315_000.RX2";
 
@@ -101,7 +101,7 @@ TEST_F(DataFileWrites, TwoThreadsWritingAtFullSpeedNeverInterleaveInsideAGroup) 
     EXPECT_EQ(groups[REC_EVENT], kGroupsPerThread / 10);
     EXPECT_EQ(groups['T'], kGroupsPerThread * 8 / 10);
     EXPECT_FALSE(file.writeHealth().failing);
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 TEST_F(DataFileWrites, AFullDiskIsDetectedTheFileEndsOnAWholeRecordAndTheOperatorIsToldOnce) {
@@ -117,14 +117,14 @@ TEST_F(DataFileWrites, AFullDiskIsDetectedTheFileEndsOnAWholeRecordAndTheOperato
         EXPECT_TRUE(health.failing);
         EXPECT_EQ(health.lostRecords, 4u);
         EXPECT_FALSE(health.lastError.empty());
-        ASSERT_EQ(messages.shown.size(), 1u);
-        EXPECT_EQ(messages.shown[0].title, "Data File");
-        EXPECT_NE(messages.shown[0].text.find("Records are being lost"), std::string::npos);
-        EXPECT_LE(messages.shown[0].text.size(), 255u);
+        ASSERT_EQ(messages.shown().size(), 1u);
+        EXPECT_EQ(messages.shown()[0].title, "Data File");
+        EXPECT_NE(messages.shown()[0].text.find("Records are being lost"), std::string::npos);
+        EXPECT_LE(messages.shown()[0].text.size(), 255u);
 
         file.writeEvent(u"PAUSED");
         file.writeEvent(u"$STARTED");
-        EXPECT_EQ(messages.shown.size(), 1u) << "one message per failure episode, not per record";
+        EXPECT_EQ(messages.shown().size(), 1u) << "one message per failure episode, not per record";
         EXPECT_EQ(file.writeHealth().lostRecords, 6u);
     }
     file.writeEvent(u"$STARTED");
@@ -136,7 +136,7 @@ TEST_F(DataFileWrites, AFullDiskIsDetectedTheFileEndsOnAWholeRecordAndTheOperato
         FileSizeLimit full(std::filesystem::file_size(path));
         file.writeEvent(u"PAUSED");
     }
-    EXPECT_EQ(messages.shown.size(), 2u) << "a new episode is reported again";
+    EXPECT_EQ(messages.shown().size(), 2u) << "a new episode is reported again";
     file.close();
 
     const std::string bytes = readFile(path);
@@ -154,11 +154,11 @@ TEST_F(DataFileWrites, AFailureOnTheGpsThreadIsShownLaterOnTheCreatingThread) {
         gps.join();
     }
     EXPECT_TRUE(file.writeHealth().failing);
-    EXPECT_TRUE(messages.shown.empty()) << "a reader thread never opens a dialog";
+    EXPECT_TRUE(messages.shown().empty()) << "a reader thread never opens a dialog";
     file.reportPendingFailure();
-    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown().size(), 1u);
     file.reportPendingFailure();
-    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(std::filesystem::file_size(path), 0u);
 }
 

@@ -56,7 +56,7 @@ protected:
     std::vector<LoggedReading> readings() const { return loggedReadings(file.path()); }
 
     TempDataRoot root;
-    FixedClock clock;
+    ManualClock clock;
     SurveyConfig config;
     SurveyContext context;
     RecordingSounds sounds;

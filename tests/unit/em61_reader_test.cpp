@@ -69,6 +69,11 @@ public:
     void pumpFor(std::chrono::milliseconds span) {
         pumpUntil([] { return false; }, span);
     }
+    // Waits, without draining, until a message waits to be handled.
+    bool waitForMessage(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        return wake_.wait_for(lock, timeout, [this] { return woken_; });
+    }
 
 private:
     HandOverChannel& channel_;
@@ -126,7 +131,7 @@ protected:
     TempDataRoot root;
     SurveyConfig config;
     SurveyContext context;
-    RecordedMessages messages;
+    RecordingMessages messages;
     RecordingSounds sounds;
     DataFile file{Variant{}};
     HandOverChannel channel;
@@ -275,11 +280,7 @@ TEST_F(ScriptedEm61Reader, TicksSoundEveryNinthFrameOnlyWhileLoggingInAuto) {
 TEST_F(ScriptedEm61Reader, StopWhileTheReaderWaitsOnTheUserInterfaceDoesNotDeadlock) {
     ASSERT_TRUE(reader.start());
     device.send(wireFrame({}));
-    const auto deadline = SteadyClock::now() + 5s;
-    while (context.acquisition.lastRecordTick == 0 && SteadyClock::now() < deadline) std::this_thread::sleep_for(5ms);
-    ASSERT_NE(context.acquisition.lastRecordTick.load(), 0u) << "the reader is in its hand-over";
-    std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(messagesSeen.empty());
+    ASSERT_TRUE(ui.waitForMessage(5s)) << "the reader is in its hand-over";
 
     const auto before = SteadyClock::now();
     reader.stop();

@@ -14,7 +14,7 @@
 #include "acquisition/em61_handler.h"
 #include "em61_logged_readings.h"
 #include "platform/sound_player.h"
-#include "recording_sounds.h"
+#include "recording_fakes.h"
 
 namespace velox::test {
 

@@ -14,7 +14,7 @@
 #include "config/survey_context.h"
 #include "platform/sound_player.h"
 #include "platform/text.h"
-#include "recording_sounds.h"
+#include "recording_fakes.h"
 
 namespace velox {
 namespace {
@@ -269,6 +269,39 @@ TEST_F(FixHandler, FirstValidFixSetsOriginZoneAndStartsTheMap) {
     EXPECT_NEAR(s.origin.easting, 500000.00, 0.005);  // the origin stays
 }
 
+// Latitude 45, longitude 9 is easting 500000.00 m, northing 4982950.40 m in
+// zone 32: each display unit shows them divided by its length, "%12.2f" and
+// the unit; an invalid fix takes the position off the UTM fields.
+TEST_F(FixHandler, UtmTextsInEachDisplayUnit) {
+    struct Case {
+        int coordinatesDisplay;
+        double metresPerUnit;
+        const char* unit;
+    };
+    const Case cases[] = {{1, 1.0, " m"}, {2, 0.3048, " ft"}, {3, 0.304800609601219, " USft"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        SurveyContext run;
+        config.coordinatesDisplay = c.coordinatesDisplay;
+        GpsFixHandler handler = handlerIn(run, 1);
+        feed(run, handler, ggaAt("120000", k45N9E, 2, 8));
+        const GpsReadouts& r = handler.readouts();
+        for (const auto& [text, metres] : {std::pair{utf8(r.utmEasting), 500000.00},
+                                           std::pair{utf8(r.utmNorthing), 4982950.40}}) {
+            const std::string unit(c.unit);
+            ASSERT_EQ(text.size(), 12 + unit.size()) << text;
+            EXPECT_EQ(text.substr(12), unit);
+            EXPECT_NEAR(std::stod(text.substr(0, 12)), metres / c.metresPerUnit, 0.005 / c.metresPerUnit + 0.005);
+        }
+        EXPECT_EQ(utf8(r.zone), "32");
+        EXPECT_TRUE(r.coordinate1.empty());  // the geodetic fields are not drawn
+
+        feed(run, handler, ggaAt("120001", k45N9E, 2, 1));
+        EXPECT_EQ(utf8(handler.readouts().utmEasting), "     N/A     ");
+        EXPECT_EQ(utf8(handler.readouts().utmNorthing), "     N/A     ");
+    }
+}
+
 TEST_F(FixHandler, MapIsStartedEvenWhenTheScreenIsBusyButFollowsOnlyAnActiveScreen) {
     config.colourMapView = 2;
     GpsFixHandler handler = handlerFor(1);
@@ -374,6 +407,14 @@ TEST_F(FixHandler, DrawnFieldsLoseTheRedOfALinkBreak) {
     EXPECT_EQ(linkBreakRedFields(1), GPS_FIELD_LAMP_A | GPS_FIELD_LAMP_B | GPS_FIELD_DILUTION |
                                          GPS_FIELD_SATELLITES | GPS_FIELD_UTM_EASTING | GPS_FIELD_UTM_NORTHING |
                                          GPS_FIELD_ZONE);
+
+    // A local grid's values stand in the place of the UTM ones and take their red off.
+    SurveyContext grid;
+    config.coordinatesDisplay = 1;
+    GpsFixHandler local = handlerIn(grid, 3);
+    grid.gpsReader.redFields = linkBreakRedFields(1);
+    feed(grid, local, llkAt("120000.00", 1000.0, 5000.0));
+    EXPECT_EQ(grid.gpsReader.redFields, GPS_FIELD_ZONE);  // a local grid has no zone
 }
 
 }  // namespace

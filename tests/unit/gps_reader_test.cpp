@@ -25,7 +25,7 @@
 #include "platform/paths.h"
 #include "platform/sound_player.h"
 #include "serial/ports.h"
-#include "recording_sounds.h"
+#include "recording_fakes.h"
 #include "serial_pty.h"
 #include "test_support.h"
 
@@ -48,37 +48,6 @@ const std::string kRmc = withChecksum("GPRMC,123519,A,4807.038,N,01131.000,E,022
 const std::string kBadGga = kGga.substr(0, kGga.size() - 2) + "00";
 const std::string kPseudoGga = "$GPGGA,123519,5000.000,N,1000.000,E,1,,,,M";
 const std::string kPseudoOther = "$TSXYZ,1,2,3";
-
-// A clock that moves only when the test says so.
-class SteppedClock final : public Clock {
-public:
-    SteppedClock() { setClock(this); }
-    ~SteppedClock() override { setClock(nullptr); }
-    Tick now() override { return tick_; }
-    void wait(uint32_t ms) override { tick_ += ms + 1; }
-    void advance(uint32_t ms) { tick_ += ms; }
-
-private:
-    std::atomic<Tick> tick_{kStart};
-};
-
-// Shown from the reader thread, read by the test.
-class SharedMessages final : public OperatorMessages {
-public:
-    int show(const std::string& title, const std::string& text, MessageButtons) override {
-        std::lock_guard lock(mutex_);
-        shown_.push_back(title + ": " + text);
-        return 1;
-    }
-    std::vector<std::string> shown() const {
-        std::lock_guard lock(mutex_);
-        return shown_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> shown_;
-};
 
 // The user-interface thread: drains the channel while `draining`, recording
 // each message with the sentence the handler found in `currentSentence`.
@@ -113,6 +82,8 @@ public:
         return seen_;
     }
     std::atomic<bool> draining{true};
+    // A message waits for the user-interface thread (kept while it does not drain).
+    bool messageWaiting() const { return woken_; }
 
 private:
     HandOverChannel& channel_;
@@ -162,7 +133,7 @@ std::vector<Written> writtenTo(const DataFile& file) {
 class GpsReaderRig : public ::testing::Test {
 protected:
     test::TempDataRoot root;
-    SteppedClock clock;
+    test::ManualClock clock{kStart};
     SurveyConfig config;
     SurveyContext context;
     test::PtyPair pty;
@@ -170,7 +141,7 @@ protected:
     HandOverChannel channel;
     UiThread ui{channel, context};
     test::RecordingSounds sounds;
-    SharedMessages messages;
+    test::RecordingMessages messages;
     std::unique_ptr<GpsReader> reader;
 
     void SetUp() override {
@@ -411,7 +382,8 @@ TEST_F(GpsReaderRig, APortThatCannotBeReopenedIsReportedAndTriedAgain) {
 
     clock.advance(GPS_SILENCE_MS + 1);
     ASSERT_TRUE(eventually([&] { return messages.shown().size() == 1; }));
-    EXPECT_EQ(messages.shown()[0], "Serial Port: Cannot open COM6 for GPS");
+    EXPECT_EQ(messages.shown()[0].title, "Serial Port");
+    EXPECT_EQ(messages.shown()[0].text, "Cannot open COM6 for GPS");
     ASSERT_TRUE(eventually([&] { return !context.gpsReader.gpsLinkBroken; }));
     EXPECT_EQ(context.ports.gpsPortState, 0);
     EXPECT_TRUE(written().empty());  // no event outside logging
@@ -430,8 +402,7 @@ TEST_F(GpsReaderRig, StopReleasesAReaderWaitingForTheUserInterface) {
     ui.draining = false;  // the user-interface thread is busy elsewhere
     startReader(1);
     sendLine(kGga);
-    ASSERT_TRUE(eventually([&] { return context.gpsReader.lastFixTick == kStart; }));
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(eventually([&] { return ui.messageWaiting(); }));  // the fix waits for the user interface
     EXPECT_TRUE(reader->running());
 
     auto stopped = std::async(std::launch::async, [&] {
@@ -451,7 +422,7 @@ TEST_F(GpsReaderRig, StopBeforeResumeEndsTheSuspendedThread) {
     ASSERT_TRUE(suspended.start());
     EXPECT_FALSE(suspended.start());
     sendLine(kGga);
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(suspended.waitParked(5s));
     EXPECT_EQ(pty.pendingInput(), static_cast<int>(kGga.size() + 2));  // nothing read while suspended
     suspended.stop();
     suspended.join();

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/event.h"
 #include "platform/handover.h"
 
 namespace velox {
@@ -62,10 +63,12 @@ TEST(HandOver, SendReturnsAfterTheHandlerRanOnTheUiThread) {
 TEST(HandOver, ReleaseFreesABlockedSenderWithoutTheUiThread) {
     HandOverChannel channel;
     channel.setHandler([](int) { FAIL() << "no handler may run after release"; });
+    Event queued;
+    channel.setWakeUp([&queued] { queued.set(); });
     std::atomic<int> result{-1};
     std::thread reader([&] { result = channel.send(3) ? 1 : 0; });
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(result, -1);  // nobody drains: the reader waits
+    ASSERT_TRUE(queued.wait(5s));
+    EXPECT_EQ(result, -1);  // its message waits and nobody drains: the reader waits
     channel.release();
     reader.join();
     EXPECT_EQ(result, 0);

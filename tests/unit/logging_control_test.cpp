@@ -3,6 +3,7 @@
 // comment commands with the records they leave in the file, exit, and the
 // EM61-LX2 watchdog.
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "config/survey_context.h"
 #include "data_file_test_support.h"
 #include "logging/data_file_reader.h"
+#include "logging/instrument_procedures.h"
 #include "logging/logging_control.h"
 #include "logging_test_support.h"
 #include "platform/text.h"
@@ -26,10 +28,10 @@ namespace velox {
 namespace {
 
 using test::AcceptingPicker;
-using test::AnsweringMessages;
+using test::RecordingMessages;
 using test::ScriptedHost;
 using test::FakeAcquisition;
-using test::FixedClock;
+using test::ManualClock;
 using test::RecordingSounds;
 
 const Variant kLx2{InstrumentType::Em61Lx2, ProductLine::Velox, {}};
@@ -70,11 +72,11 @@ struct Screen {
     }
 
     test::TempDataRoot data;
-    FixedClock clock{1'000'000};
+    ManualClock clock{1'000'000};
     Variant variant;
     SurveyConfig config;
     SurveyContext context;
-    AnsweringMessages messages;
+    RecordingMessages messages;
     AcceptingPicker picker;
     RecordingSounds sounds;
     FakeAcquisition acquisition;
@@ -124,6 +126,22 @@ TEST(LoggingButtons, FirstDataEnablesAllButExit) {
     Screen gpsOnly(kLx2, noInstrument);
     gpsOnly.control->enterMonitoring();
     EXPECT_TRUE(gpsOnly.control->stateButtonEnabled(0));
+}
+
+// The channel selectors wait for the first data with the state buttons: a
+// click before it changes nothing.
+TEST(LoggingButtons, ChannelSelectorsWaitForTheFirstData) {
+    SurveyConfig settings;
+    settings.colourMapView = 1;
+    Screen s(kLx2, settings);
+    s.control->enterMonitoring();
+    EXPECT_FALSE(s.control->channelSelectorsEnabled());
+    s.control->buttonCommand(BTN_CHANNEL_FIRST + 1);
+    EXPECT_EQ(s.config.colourMapView, 1);
+    s.control->enableStateButtons();
+    EXPECT_TRUE(s.control->channelSelectorsEnabled());
+    s.control->buttonCommand(BTN_CHANNEL_FIRST + 1);
+    EXPECT_EQ(s.config.colourMapView, 2);
 }
 
 TEST(LoggingStates, FileGoPauseExitWriteTheSurveyInOrder) {
@@ -176,8 +194,8 @@ TEST(LoggingStates, ExitFromStandByAsksFirst) {
     s.toStandBy();
     s.messages.answers["Confirm Exit"] = 0;
     s.control->buttonCommand(BTN_STATE_EXIT);
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].text, "Exit Logging?");
+    ASSERT_EQ(s.messages.shown().size(), 1u);
+    EXPECT_EQ(s.messages.shown()[0].text, "Exit Logging?");
     EXPECT_EQ(s.state(), LoggingState::StandBy);
     EXPECT_TRUE(s.control->fileOpen());
     EXPECT_FALSE(s.acquisition.called("stopReaders"));
@@ -195,10 +213,43 @@ TEST(LoggingStates, ExitFromMonitoringAsksNothing) {
     s.context.derived.workingGpsOffsetY = 9.0;
     s.config.gpsOffsetY = 1.5;
     s.control->keyDown('X');
-    EXPECT_TRUE(s.messages.shown.empty());
+    EXPECT_TRUE(s.messages.shown().empty());
     EXPECT_EQ(s.state(), LoggingState::Closed);
     EXPECT_EQ(s.context.screen.screenState.load(), 0);
     EXPECT_EQ(s.context.derived.workingGpsOffsetY, 1.5);
+}
+
+// A GPS-only file has no instrument to offset from: both offsets in force
+// become zero for the run (the stored settings keep theirs), and leaving
+// the logging screen puts the stored offsets back in force.
+TEST(LoggingStates, FileWithTheInstrumentDisabledZeroesBothOffsets) {
+    SurveyConfig settings;
+    settings.instrumentEnabled = 0;
+    settings.gpsOffsetX = 0.5;
+    settings.gpsOffsetY = 1.5;
+    settings.colourMapView = 1;
+    Screen s(kLx2, settings);
+    const double halfSwath = (s.context.derived.swathToLeftEdge + s.context.derived.swathToRightEdge) / 2;
+    ASSERT_NE(s.context.derived.swathToLeftEdge, s.context.derived.swathToRightEdge);
+    s.toStandBy();
+    EXPECT_EQ(s.context.derived.workingGpsOffsetY, 0.0);
+    EXPECT_DOUBLE_EQ(s.context.derived.swathToLeftEdge, halfSwath);
+    EXPECT_DOUBLE_EQ(s.context.derived.swathToRightEdge, halfSwath);
+    EXPECT_EQ(s.config.colourMapView, 0);
+    EXPECT_EQ(s.config.gpsOffsetX, 0.5);
+    EXPECT_EQ(s.config.gpsOffsetY, 1.5);
+
+    s.control->exitLogging();
+    EXPECT_EQ(s.context.derived.workingGpsOffsetY, 1.5);
+    EXPECT_DOUBLE_EQ(s.context.derived.swathToLeftEdge - s.context.derived.swathToRightEdge, 2 * 0.5);
+
+    // With the instrument the offsets stay in force.
+    SurveyConfig withInstrument = settings;
+    withInstrument.instrumentEnabled = 1;
+    Screen lx2(kLx2, withInstrument);
+    lx2.toStandBy();
+    EXPECT_EQ(lx2.context.derived.workingGpsOffsetY, 1.5);
+    EXPECT_DOUBLE_EQ(lx2.context.derived.swathToLeftEdge - lx2.context.derived.swathToRightEdge, 2 * 0.5);
 }
 
 TEST(LoggingStates, ContinuingAnExistingFileIsRefusedForNow) {
@@ -208,8 +259,8 @@ TEST(LoggingStates, ContinuingAnExistingFileIsRefusedForNow) {
     s.control->file();
     EXPECT_EQ(s.state(), LoggingState::Monitoring);
     EXPECT_FALSE(s.control->fileOpen());
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].text, std::string(CONTINUE_REFUSED_TEXT));
+    ASSERT_EQ(s.messages.shown().size(), 1u);
+    EXPECT_EQ(s.messages.shown()[0].text, std::string(CONTINUE_REFUSED_TEXT));
     EXPECT_EQ(test::readFile(*s.picker.chosen), "VLXLX2  W108GPS...");
 }
 
@@ -221,9 +272,9 @@ TEST(LoggingStates, MapFullRefusesGoAndPauseWarnsOnce) {
     map.mapFull = MAP_FULL_WARNED;
     s.control->go();
     EXPECT_EQ(s.state(), LoggingState::StandBy);
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].title, "WARNING");
-    EXPECT_EQ(s.messages.shown[0].text, "Cannot start logging.\r\nPlease increase the map size\r\nby 20-25%.");
+    ASSERT_EQ(s.messages.shown().size(), 1u);
+    EXPECT_EQ(s.messages.shown()[0].title, "WARNING");
+    EXPECT_EQ(s.messages.shown()[0].text, "Cannot start logging.\r\nPlease increase the map size\r\nby 20-25%.");
     EXPECT_EQ(s.sounds.taken(), std::vector<std::string>{"SOUND_RING"});
 
     map.mapFull = MAP_HAS_ROOM;  // the map was enlarged
@@ -231,7 +282,8 @@ TEST(LoggingStates, MapFullRefusesGoAndPauseWarnsOnce) {
     map.mapFull = MAP_FULL;  // the map filled up while logging
     s.control->pause();
     EXPECT_EQ(map.mapFull, MAP_FULL_WARNED);
-    EXPECT_EQ(s.messages.shown.back().text, "Please select Map Size option\r\nand increase the map size\r\nby 20-25%.");
+    EXPECT_EQ(s.messages.shown().back().text,
+              "Please select Map Size option\r\nand increase the map size\r\nby 20-25%.");
     EXPECT_EQ(s.sounds.taken().back(), "SOUND_RING_2S");
     EXPECT_EQ(s.events(), (std::vector<std::string>{"X$STARTED", "XPAUSED BMP"}));
 }
@@ -299,8 +351,8 @@ TEST(LoggingKeys, TabMovesTheDefaultAndEnterPressesIt) {
     EXPECT_EQ(s.control->defaultButton(), 1);
     s.messages.answers["Quick Line"] = 0;
     s.control->keyDown(KEY_ENTER);  // "&QLine"
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].title, "Quick Line");
+    ASSERT_EQ(s.messages.shown().size(), 1u);
+    EXPECT_EQ(s.messages.shown()[0].title, "Quick Line");
     for (int i = 0; i < 3; ++i) s.control->keyDown(KEY_TAB);
     EXPECT_EQ(s.control->defaultButton(), 0);
     s.control->keyDown(KEY_ENTER);  // "&Go"
@@ -312,7 +364,7 @@ TEST(LoggingKeys, StandByLettersDoNothingInMonitoring) {
     s.host.commentText = u"never";
     for (int key : {int('G'), int(KEY_F2), int('Q'), int('E'), int('N'), int('C')}) s.control->keyDown(key);
     EXPECT_EQ(s.state(), LoggingState::Monitoring);
-    EXPECT_TRUE(s.messages.shown.empty());
+    EXPECT_TRUE(s.messages.shown().empty());
     EXPECT_FALSE(s.host.lastProposal);
 }
 
@@ -358,11 +410,11 @@ TEST(LoggingMenu, UnavailableCommandsAreRefused) {
         const std::string label = "command " + std::to_string(command) + " instrument " +
                                   std::to_string(instrumentEnabled) + " gps " + std::to_string(gpsInput);
         if (refusal.empty()) {
-            EXPECT_TRUE(s.messages.shown.empty()) << label;
+            EXPECT_TRUE(s.messages.shown().empty()) << label;
         } else {
-            ASSERT_EQ(s.messages.shown.size(), 1u) << label;
-            EXPECT_EQ(s.messages.shown[0].title, "INFORMATION") << label;
-            EXPECT_EQ(s.messages.shown[0].text, refusal) << label;
+            ASSERT_EQ(s.messages.shown().size(), 1u) << label;
+            EXPECT_EQ(s.messages.shown()[0].title, "INFORMATION") << label;
+            EXPECT_EQ(s.messages.shown()[0].text, refusal) << label;
         }
     }
 }
@@ -470,6 +522,20 @@ TEST(LoggingDisplayCommands, ButtonsKeysAndMenusReachTheDisplay) {
     }
 }
 
+// The audio dialog may switch the reading ticks while the reader runs: the
+// reader is handed the setting as the dialog leaves it.
+TEST(LoggingDisplayCommands, AudioOptionsHandTheTicksToTheReader) {
+    Screen s;
+    test::RecordingDisplay display;
+    s.control->setDisplay(&display);
+    s.config.audioTicks = 0;  // as if the dialog had just switched them off
+    s.control->menuCommand(MENU_AUDIO_OPTIONS);
+    EXPECT_TRUE(s.acquisition.called("ticksOff"));
+    s.config.audioTicks = 1;
+    s.control->menuCommand(MENU_AUDIO_OPTIONS);
+    EXPECT_TRUE(s.acquisition.called("ticksOn"));
+}
+
 TEST(LoggingDisplayCommands, ArrowsPanWhileLoggingOnlyWhenTheyNeitherPauseNorMark) {
     SurveyConfig settings;
     settings.pauseKey = 1;  // Enter pauses
@@ -506,6 +572,90 @@ TEST(LoggingDisplayCommands, ChannelSelectorsChooseTheColourMapAndSaveIt) {
     EXPECT_EQ(s.config.colourMapView, 0);
 }
 
+// What the screen asked of the instrument's procedures.
+class RecordingProcedures final : public InstrumentProcedures {
+public:
+    void startNulling() override { calls.push_back("nulling"); }
+    void startFilterCalibration() override { calls.push_back("calibration"); }
+    void abandon() override { calls.push_back("abandon"); }
+    std::vector<std::string> calls;
+};
+
+TEST(LoggingProcedures, NullButtonKeyAndMenusStartTheProcedures) {
+    Screen s;
+    RecordingProcedures procedures;
+    s.control->setProcedures(&procedures);
+    s.control->buttonCommand(BTN_STATE_SECOND);  // "N&ull"
+    s.control->keyDown('U');
+    s.control->menuCommand(MENU_NULLING);
+    s.control->menuCommand(MENU_CALIBRATION);
+    EXPECT_EQ(procedures.calls, (std::vector<std::string>{"nulling", "nulling", "nulling", "calibration"}));
+
+    // Both need the instrument.
+    SurveyConfig noInstrument;
+    noInstrument.instrumentEnabled = 0;
+    Screen gpsOnly(kLx2, noInstrument);
+    gpsOnly.control->setProcedures(&procedures);
+    procedures.calls.clear();
+    gpsOnly.control->menuCommand(MENU_NULLING);
+    gpsOnly.control->menuCommand(MENU_CALIBRATION);
+    EXPECT_TRUE(procedures.calls.empty());
+    EXPECT_EQ(gpsOnly.messages.texts(),
+              (std::vector<std::string>{std::string(NEEDS_INSTRUMENT_TEXT), std::string(NEEDS_INSTRUMENT_TEXT)}));
+}
+
+TEST(LoggingProcedures, WhileOneRunsOnlyExitWorksAndLeavingGivesItUp) {
+    SurveyConfig settings;
+    settings.colourMapView = 1;
+    Screen s(kLx2, settings);
+    RecordingProcedures procedures;
+    s.control->setProcedures(&procedures);
+    s.toStandBy();
+    s.control->setProcedureRunning(true);
+    for (int i = 0; i < kStateButtonCount; ++i) EXPECT_EQ(s.control->stateButtonEnabled(i), i == 2) << i;
+
+    s.host.menuChoice = MENU_COMMENT;
+    s.host.commentText = u"no";
+    for (const int key : {int('G'), int('Q'), int('M'), int('C'), int('U'), int('A'), int(KEY_ENTER)}) s.control->keyDown(key);
+    s.control->buttonCommand(BTN_STATE_FIRST);
+    s.control->buttonCommand(BTN_CHANNEL_FIRST + 1);
+    s.control->menuCommand(MENU_CALIBRATION);
+    EXPECT_EQ(s.state(), LoggingState::StandBy);
+    EXPECT_FALSE(s.host.lastMenu) << "the menu does not open";
+    EXPECT_TRUE(procedures.calls.empty());
+    EXPECT_EQ(s.config.colourMapView, 1);
+    EXPECT_EQ(s.events(), std::vector<std::string>{}) << "no comment went in";
+
+    // The watchdog goes on watching while the instrument still sends.
+    s.context.acquisition.lastDataTick = s.clock.tick.load();
+    s.clock.tick += 500;
+    s.control->onTimer();
+    EXPECT_TRUE(s.context.logging.instrumentLinkBroken);
+
+    s.control->keyDown('X');
+    EXPECT_EQ(s.messages.shown().back().title, "Confirm Exit");
+    EXPECT_EQ(s.state(), LoggingState::Closed);
+    // The readers are stopped and the procedure given up.
+    const auto stop = std::find(s.acquisition.calls.begin(), s.acquisition.calls.end(), "stopReaders");
+    EXPECT_NE(stop, s.acquisition.calls.end());
+    EXPECT_EQ(procedures.calls, std::vector<std::string>{"abandon"});
+}
+
+TEST(LoggingProcedures, LineStartsRecordTheOffsetsInForceBeforeTheLastNulling) {
+    SurveyConfig settings;
+    settings.lastNullValues = {10.0, 20.0, 30.0, 40.0};
+    Screen s(kLx2, settings);
+    s.context.calibration.previousNullValues = {1.0, 2.0, 3.0, 4.0};
+    s.toStandBy();
+    std::vector<std::vector<double>> offsets;
+    for (const DataRecord& r : s.records())
+        if (r.kind == RecordKind::NullOffset) offsets.push_back(r.values);
+    ASSERT_EQ(offsets.size(), 8u);  // the header's and the line start's
+    EXPECT_EQ(offsets[0], std::vector<double>{10.0});
+    EXPECT_EQ(offsets[4], (std::vector<double>{10.0, 1.0}));
+    EXPECT_EQ(offsets[7], (std::vector<double>{40.0, 4.0}));
+}
+
 TEST(LoggingLines, QuickLineTable) {
     struct Case {
         std::u16string line;
@@ -535,8 +685,8 @@ TEST(LoggingLines, QuickLineTable) {
         s.context.derived.stationValue = c.lastStation;
         const double increment = s.context.derived.stationIncrement;
         s.control->quickLine();
-        ASSERT_EQ(s.messages.shown.size(), 1u);
-        EXPECT_EQ(s.messages.shown[0].text, "New Line: " + toUtf8(c.newLine));
+        ASSERT_EQ(s.messages.shown().size(), 1u);
+        EXPECT_EQ(s.messages.shown()[0].text, "New Line: " + toUtf8(c.newLine));
         EXPECT_EQ(s.config.surveyLine, c.newLine);
         EXPECT_EQ(s.config.lineDirection, c.newDirection);
         EXPECT_EQ(s.config.startStation, c.newStart);
@@ -647,7 +797,7 @@ class Lx2Watchdog : public ::testing::Test {
 protected:
     void SetUp() override {
         s.toStandBy();
-        s.context.acquisition.lastDataTick = s.clock.tick;
+        s.context.acquisition.lastDataTick = s.clock.tick.load();
     }
     void silence(uint32_t ms) { s.clock.tick += ms; }
     Screen s;
@@ -692,7 +842,7 @@ TEST_F(Lx2Watchdog, QuietWithoutAlarmOutsideAutoAndDuringCalibration) {
         EXPECT_FALSE(s.context.logging.instrumentLinkBroken) << mode;
     }
     s.context.derived.activeSurveyMode = SURVEY_AUTO;
-    s.control->setFilterCalibrationRunning(true);
+    s.context.calibration.calibrationDialogOpen = true;
     s.control->onTimer();
     EXPECT_FALSE(s.context.logging.instrumentLinkBroken);
 }

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "display/logging_layout.h"
+#include "screen_sizes.h"
 
 using namespace velox;
 
@@ -25,6 +27,10 @@ LoggingLayoutInput input(int w, int h, bool portrait, int lh, InstrumentType typ
     in.mapViewActive = map;
     in.mapSizeCaptionWidth = 150;
     return in;
+}
+
+LoggingLayoutInput input(const test::ScreenSize& s, InstrumentType type, int sensors, bool map) {
+    return input(s.clientWidth(), s.clientHeight(), s.portrait(), s.lineHeight, type, sensors, map);
 }
 
 bool empty(const Rect& r) { return r.width <= 0 || r.height <= 0; }
@@ -66,30 +72,93 @@ TEST(LoggingLayout, StatedSizes) {
     EXPECT_EQ(landscape.numbers, (Rect{1024 - 130, 434 - 118, 110, 118}));
     EXPECT_EQ(landscape.barArea.height, landscape.profileArea.height);
 
-    const LoggingLayout portrait = layoutPortrait(input(768, 1024, true, 18, InstrumentType::Em61Mk2, 1, true));
-    EXPECT_EQ(portrait.map, (Rect{20, 20, 728, 728}));
-    EXPECT_EQ(portrait.barArea.x, 768 - 270);
+    // Portrait: the map spans the width where the panes, buttons and
+    // information block below it have their room...
+    const LoggingLayout portrait = layoutPortrait(input(800, 1242, true, 20, InstrumentType::Em61Lx2, 2, true));
+    EXPECT_EQ(portrait.map, (Rect{20, 20, 760, 760}));
+    EXPECT_EQ(portrait.barArea.x, 800 - 270);
     EXPECT_EQ(portrait.profileArea.width, portrait.barArea.x - 50);
+    // ... and gives way on a screen not much taller than wide.
+    const LoggingLayout small = layoutPortrait(input(768, 1024, true, 18, InstrumentType::Em61Mk2, 1, true));
+    EXPECT_EQ(small.map.x, 20);
+    EXPECT_EQ(small.map.y, 20);
+    EXPECT_EQ(small.map.width, small.map.height);
+    EXPECT_LE(small.map.width, 728);
 }
 
-TEST(LoggingLayout, LandscapeButtonSlots) {
-    const LoggingLayout l = layoutLandscape(input(1024, 724, false, 18, InstrumentType::Em61Lx2, 1, true));
-    // band = 186 / 2 = 93; bw = 201; x0 = 801; y0 = 450; bh = 128.
-    EXPECT_EQ(l.stateButtons[2], (Rect{801, 450, 100, 128}));        // Exit: slot 0
-    EXPECT_EQ(l.stateButtons[1], (Rect{801, 580, 100, 128}));        // second: slot 1
-    EXPECT_EQ(l.stateButtons[3], (Rect{903, 450, 100, 128}));        // Menu: slot 2
-    EXPECT_EQ(l.stateButtons[0], (Rect{903, 580, 100, 128}));        // File / Go: slot 3
-    EXPECT_EQ(l.pauseButton, (Rect{801, 724 - 16 - 168 - 2, 201, 170}));
-    EXPECT_EQ(l.mapButtons[MAP_LEFT], (Rect{688, 538, 52, 84}));
-    EXPECT_EQ(l.mapButtons[MAP_DOWN], (Rect{742, 624, 52, 84}));
-    EXPECT_EQ(l.mapButtons[MAP_ENTER_REVIEW], (Rect{688, 450, 106, 84}));
+// The four buttons of a command set: "E&xit" in slot 0, the second button
+// in slot 1, "&Menu" in slot 2 and "&File"/"&Go" in slot 3. With the map (and
+// in portrait) the slots form a 2 x 2 grid, 0 and 1 on the left; the
+// landscape profile view puts them in one row, slot 0 first. The set and the
+// pause button end on the status band; the pause button covers the set.
+TEST(LoggingLayout, CommandButtonsInTheirSlots) {
+    enum { FILE_GO, SECOND, EXIT, MENU };
+    for (const test::ScreenSize& s : test::kScreenSizes) {
+        for (const bool map : {true, false}) {
+            const LoggingLayout l = layoutLoggingScreen(input(s, InstrumentType::Em61Lx2, 1, map));
+            const std::string where = s.describe() + (map ? " map" : " no map");
+            const auto& b = l.stateButtons;
+            const int bandTop = s.clientHeight() - kStatusBand;
+            for (const Rect& button : b) {
+                EXPECT_EQ(button.width, b[EXIT].width) << where;
+                EXPECT_EQ(button.height, b[EXIT].height) << where;
+            }
+            // The (lower) row ends on the band, give or take the rounding of the halves.
+            EXPECT_GE(b[FILE_GO].bottom(), bandTop - 1) << where;
+            EXPECT_LE(b[FILE_GO].bottom(), bandTop) << where;
+            if (!s.portrait() && !map) {
+                EXPECT_EQ(b[SECOND].x, b[EXIT].right() + 2) << where;
+                EXPECT_EQ(b[MENU].x, b[SECOND].right() + 2) << where;
+                EXPECT_EQ(b[FILE_GO].x, b[MENU].right() + 2) << where;
+                for (const Rect& button : b) EXPECT_EQ(button.y, b[EXIT].y) << where;
+                // The pause button stands alone at the right end of the row.
+                EXPECT_EQ(l.pauseButton.y, b[EXIT].y) << where;
+                EXPECT_EQ(l.pauseButton.right(), s.clientWidth() - kLoggingMargin) << where;
+                EXPECT_GE(l.pauseButton.width, 2 * b[EXIT].width) << where;
+                continue;
+            }
+            EXPECT_EQ(b[SECOND].x, b[EXIT].x) << where;
+            EXPECT_EQ(b[FILE_GO].x, b[MENU].x) << where;
+            EXPECT_EQ(b[MENU].x, b[EXIT].right() + 2) << where;
+            EXPECT_EQ(b[MENU].y, b[EXIT].y) << where;
+            EXPECT_EQ(b[FILE_GO].y, b[SECOND].y) << where;
+            EXPECT_EQ(b[SECOND].y, b[EXIT].bottom() + 2) << where;
+            EXPECT_EQ(l.pauseButton.x, b[EXIT].x) << where;
+            EXPECT_LE(std::abs(l.pauseButton.right() - b[MENU].right()), 2) << where;
+            EXPECT_EQ(l.pauseButton.bottom(), bandTop) << where;
+            EXPECT_GT(l.pauseButton.height, b[EXIT].height) << where;
+        }
+    }
+}
 
-    const LoggingLayout row = layoutLandscape(input(1024, 724, false, 18, InstrumentType::Em61Lx2, 1, false));
-    // One row: x0 = 467, bw = 132, Exit first, File last.
-    EXPECT_EQ(row.stateButtons[2], (Rect{467, 626, 132, 82}));
-    EXPECT_EQ(row.stateButtons[0], (Rect{467 + 3 * 134, 626, 132, 82}));
-    EXPECT_EQ(row.pauseButton, (Rect{1004 - 264, 626, 264, 82}));
-    EXPECT_FALSE(row.mapButtonsShown);
+// The map view buttons under the profile: "&Lf" and "&Rt" side by side, "U&p"
+// and "&Dn" under them on the status band, "Enter Rev&iew" across both at the
+// top of the button rows; the zoom column over the command set.
+TEST(LoggingLayout, MapViewButtonsInTheirRows) {
+    for (const test::ScreenSize& s : test::kScreenSizes) {
+        const LoggingLayout l = layoutLoggingScreen(input(s, InstrumentType::Em61Lx2, 1, true));
+        const std::string where = s.describe();
+        const auto& m = l.mapButtons;
+        ASSERT_TRUE(l.mapButtonsShown) << where;
+        EXPECT_EQ(m[MAP_RIGHT].x, m[MAP_LEFT].right() + 2) << where;
+        EXPECT_EQ(m[MAP_UP].x, m[MAP_LEFT].x) << where;
+        EXPECT_EQ(m[MAP_DOWN].x, m[MAP_RIGHT].x) << where;
+        EXPECT_EQ(m[MAP_RIGHT].y, m[MAP_LEFT].y) << where;
+        EXPECT_EQ(m[MAP_UP].y, m[MAP_LEFT].bottom() + 2) << where;
+        EXPECT_EQ(m[MAP_DOWN].bottom(), s.clientHeight() - kStatusBand) << where;
+        const Rect& review = m[MAP_ENTER_REVIEW];
+        EXPECT_EQ(review.x, m[MAP_LEFT].x) << where;
+        EXPECT_EQ(review.right(), m[MAP_RIGHT].right()) << where;
+        EXPECT_EQ(review.y, l.buttonArea.y) << where;
+        EXPECT_LE(review.bottom() + 2, m[MAP_LEFT].y) << where;
+        EXPECT_EQ(m[MAP_EXIT_REVIEW], review) << where;
+        for (int k = MAP_ZOOM_IN; k <= MAP_FIT_ALL; ++k) {
+            EXPECT_EQ(m[k].x, l.buttonArea.x) << where;
+            EXPECT_EQ(m[k].width, l.buttonArea.width) << where;
+            if (k > MAP_ZOOM_IN) EXPECT_EQ(m[k].y, m[k - 1].bottom() + 2) << where;
+        }
+        EXPECT_LE(m[MAP_RIGHT].right(), l.buttonArea.x) << where;
+    }
 }
 
 TEST(LoggingLayout, PaneSetPerInstrument) {
@@ -127,37 +196,30 @@ TEST(LoggingLayout, PaneSetPerInstrument) {
 // Every instrument, orientation, map view and screen size the window can have:
 // everything on the screen, above the status band, and nothing shown at once overlapping.
 TEST(LoggingLayout, EverythingFitsWithoutOverlap) {
-    struct Size {
-        int w, h, lh;
-        bool portrait;
-    };
-    const Size sizes[] = {{800, 562, 16, false},  {1024, 724, 18, false}, {1024, 730, 18, false},
-                          {1280, 762, 18, false}, {800, 762, 18, false},  {640, 986, 15, true},
-                          {768, 986, 18, true},   {768, 1024, 20, true},  {800, 1242, 20, true}};
-    for (const Size& s : sizes) {
+    for (const test::ScreenSize& s : test::kScreenSizes) {
+        const int w = s.clientWidth();
+        const int h = s.clientHeight();
         for (const InstrumentType type : kAllInstruments) {
             for (const int sensors : {1, 2}) {
                 for (const bool map : {true, false}) {
                     for (const ProductLine line : {ProductLine::Velox, ProductLine::Orv}) {
-                        LoggingLayoutInput in = input(s.w, s.h, s.portrait, s.lh, type, sensors, map);
+                        LoggingLayoutInput in = input(s, type, sensors, map);
                         in.productLine = line;
                         const LoggingLayout l = layoutLoggingScreen(in);
-                        const std::string where = std::to_string(s.w) + "x" + std::to_string(s.h) + " " +
-                                                  instrumentName(type) + " sensors " + std::to_string(sensors) +
-                                                  (map ? " map" : " no map");
+                        const std::string where = s.describe() + " " + instrumentName(type) + " sensors " +
+                                                  std::to_string(sensors) + (map ? " map" : " no map");
                         const auto all = shownTogether(l);
                         for (std::size_t i = 0; i < all.size(); ++i) {
                             if (empty(all[i].rect)) continue;
-                            EXPECT_TRUE(inside(all[i].rect, s.w, s.h)) << where << ": " << all[i].name;
-                            EXPECT_GE(all[i].rect.height, all[i].name == "speed" ? 8 : s.lh)
+                            EXPECT_TRUE(inside(all[i].rect, w, h)) << where << ": " << all[i].name;
+                            EXPECT_GE(all[i].rect.height, all[i].name == "speed" ? 8 : s.lineHeight)
                                 << where << ": " << all[i].name;
                             for (std::size_t j = i + 1; j < all.size(); ++j)
                                 EXPECT_FALSE(overlap(all[i].rect, all[j].rect))
                                     << where << ": " << all[i].name << " / " << all[j].name;
                         }
-                        EXPECT_TRUE(inside(l.pauseButton, s.w, s.h - kStatusBand)) << where;
-                        for (const ChannelSelector& sel : l.selectors)
-                            EXPECT_TRUE(inside(sel.rect, s.w, s.h)) << where;
+                        EXPECT_TRUE(inside(l.pauseButton, w, h - kStatusBand)) << where;
+                        for (const ChannelSelector& sel : l.selectors) EXPECT_TRUE(inside(sel.rect, w, h)) << where;
                         EXPECT_GE(l.profileArea.width, 100) << where;
                     }
                 }
@@ -180,20 +242,28 @@ TEST(LoggingLayout, MapGivesWayToButtons) {
     for (const Rect& button : l.mapButtons) EXPECT_GE(button.height, 18);
 }
 
+// The Orv line has no zoom, fit or review: its two rows of pan buttons take
+// the whole height of the button rows.
 TEST(LoggingLayout, OrvMapButtons) {
-    LoggingLayoutInput in = input(1024, 724, false, 18, InstrumentType::Em61Lx2, 1, true);
-    const LoggingLayout velox = layoutLandscape(in);
-    in.productLine = ProductLine::Orv;
-    const LoggingLayout orv = layoutLandscape(in);
-    EXPECT_TRUE(velox.zoomButtonsUsable);
-    EXPECT_FALSE(orv.zoomButtonsUsable);
-    EXPECT_TRUE(velox.reviewButtonsUsable);
-    EXPECT_FALSE(orv.reviewButtonsUsable);
-    EXPECT_EQ(velox.mapButtons[MAP_LEFT].height, (724 - 450 - 4 - 16) / 3);
-    EXPECT_EQ(orv.mapButtons[MAP_LEFT].height, (724 - 450 - 2 - 16) / 2);
-    EXPECT_EQ(orv.mapButtons[MAP_DOWN].bottom(), 724 - kStatusBand);
+    for (const test::ScreenSize& s : test::kScreenSizes) {
+        LoggingLayoutInput in = input(s, InstrumentType::Em61Lx2, 1, true);
+        const LoggingLayout velox = layoutLoggingScreen(in);
+        in.productLine = ProductLine::Orv;
+        const LoggingLayout orv = layoutLoggingScreen(in);
+        const std::string where = s.describe();
+        EXPECT_TRUE(velox.zoomButtonsUsable) << where;
+        EXPECT_FALSE(orv.zoomButtonsUsable) << where;
+        EXPECT_TRUE(velox.reviewButtonsUsable) << where;
+        EXPECT_FALSE(orv.reviewButtonsUsable) << where;
+        EXPECT_GT(orv.mapButtons[MAP_LEFT].height, velox.mapButtons[MAP_LEFT].height) << where;
+        EXPECT_GE(orv.mapButtons[MAP_LEFT].y, orv.buttonArea.y) << where;
+        EXPECT_LE(orv.mapButtons[MAP_LEFT].y, orv.buttonArea.y + 1) << where;
+        EXPECT_EQ(orv.mapButtons[MAP_DOWN].bottom(), s.clientHeight() - kStatusBand) << where;
+    }
 }
 
+// Each selector stands just left of the numbers pane, beside the read-out
+// line of its channel: rows one line height apart, inside the pane's height.
 TEST(LoggingLayout, ChannelSelectors) {
     struct Case {
         InstrumentType type;
@@ -205,11 +275,23 @@ TEST(LoggingLayout, ChannelSelectors) {
         {InstrumentType::Em31Mk2, 1, {2, 3}},               {InstrumentType::Em34_3, 1, {2, 3}},
         {InstrumentType::Em38Mk2, 1, {2, 3, 0, 1}},
     };
-    for (const Case& c : cases) {
-        const LoggingLayout l = layoutLandscape(input(1024, 724, false, 18, c.type, c.sensors, true));
-        ASSERT_EQ(l.selectors.size(), c.rows.size()) << instrumentName(c.type);
-        for (std::size_t i = 0; i < c.rows.size(); ++i) {
-            EXPECT_EQ(l.selectors[i].rect, (Rect{l.numbers.x - 17, l.numbers.y + c.rows[i] * 18 + 10, 14, 14}));
+    for (const test::ScreenSize& s : test::kScreenSizes) {
+        for (const Case& c : cases) {
+            const LoggingLayout l = layoutLoggingScreen(input(s, c.type, c.sensors, true));
+            const std::string where = s.describe() + " " + instrumentName(c.type);
+            ASSERT_EQ(l.selectors.size(), c.rows.size()) << where;
+            const Rect& first = l.selectors[0].rect;
+            for (std::size_t i = 0; i < c.rows.size(); ++i) {
+                const Rect& r = l.selectors[i].rect;
+                EXPECT_EQ(l.selectors[i].row, c.rows[i]) << where;
+                EXPECT_EQ(r.width, kSelectorSide) << where;
+                EXPECT_EQ(r.height, kSelectorSide) << where;
+                EXPECT_LE(r.right(), l.numbers.x) << where;
+                EXPECT_GE(r.right(), l.numbers.x - 5) << where;
+                EXPECT_GE(r.y, l.numbers.y) << where;
+                EXPECT_LE(r.bottom(), l.numbers.bottom()) << where;
+                EXPECT_EQ(r.y - first.y, (c.rows[i] - c.rows[0]) * s.lineHeight) << where;
+            }
         }
     }
     EXPECT_EQ(shownSelectorCount(InstrumentType::Em61Lx2, 1, 0), 3);

@@ -20,7 +20,7 @@
 #include "logging/data_file_naming.h"
 #include "logging/logging_control.h"
 #include "platform/sound_player.h"
-#include "recording_sounds.h"
+#include "recording_fakes.h"
 #include "serial_pty.h"
 
 namespace velox::test {
@@ -39,6 +39,9 @@ public:
         return true;
     }
     void stopWheelTriggering() override { calls.push_back("wheelOff"); }
+    void suspendInstrumentReader() override { calls.push_back("suspendInstrument"); }
+    void resumeInstrumentReader() override { calls.push_back("resumeInstrument"); }
+    void setAudioTicks(bool on) override { calls.push_back(on ? "ticksOn" : "ticksOff"); }
     void stopReaders() override { calls.push_back("stopReaders"); }
 
     bool called(const std::string& call) const {
@@ -60,28 +63,6 @@ public:
     }
     std::optional<std::filesystem::path> chosen;
     int shown = 0;
-};
-
-struct Shown {
-    std::string title;
-    std::string text;
-};
-
-// Answers questions by title (1 unless scripted) and records every message.
-class AnsweringMessages final : public OperatorMessages {
-public:
-    int show(const std::string& title, const std::string& text, MessageButtons) override {
-        shown.push_back({title, text});
-        const auto answer = answers.find(title);
-        return answer == answers.end() ? 1 : answer->second;
-    }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (const Shown& s : shown) out.push_back(s.text);
-        return out;
-    }
-    std::map<std::string, int> answers;
-    std::vector<Shown> shown;
 };
 
 class ScriptedHost final : public LoggingScreenHost {

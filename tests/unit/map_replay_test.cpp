@@ -319,18 +319,8 @@ TEST(MapReplay, ACutOffFileKeepsTheStripsDrawnBeforeTheCut) {
     for (const auto& s : f.surface.segments) EXPECT_LE(s.from.y, static_cast<int>(test::PIXELS_PER_UNIT));
 }
 
-// A clock that moves 100 ms each time it is read.
-class SteppingClock : public Clock {
-public:
-    SteppingClock() { setClock(this); }
-    ~SteppingClock() override { setClock(nullptr); }
-    Tick now() override { return tick += 100; }
-    void wait(uint32_t ms) override { tick += ms; }
-    Tick tick = 0;
-};
-
 TEST(MapReplay, ProgressIsReportedEvery750Milliseconds) {
-    SteppingClock clock;
+    test::ManualClock clock(0, 100);  // 100 ms each time it is read
     ReplayFixture f;
     std::string bytes = kTag + kStart;
     for (int i = 0; i < 200; ++i) bytes += reading(i);

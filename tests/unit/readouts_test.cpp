@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "display/readouts.h"
+#include "screen_sizes.h"
 
 using namespace velox;
 
@@ -25,6 +27,20 @@ LoggingLayoutInput screen(int w, int h, bool portrait, bool map) {
     in.lineHeight = 18;
     in.mapViewActive = map;
     return in;
+}
+
+// As the window does on a narrow screen: the information block's font
+// narrows (here from 6 to 3 pixels a character) until the block fits.
+ReadoutLayout fittedReadouts(const ReadoutInput& in) {
+    for (int per = 6;; --per) {
+        const TextWidth width = [per](std::string_view text, ReadoutFont font) {
+            if (font == ReadoutFont::Information) return static_cast<int>(text.size()) * per;
+            if (font == ReadoutFont::InformationBold) return static_cast<int>(text.size()) * (per + 1);
+            return fixedWidth(text, font);
+        };
+        ReadoutLayout r = layoutReadouts(in, width);
+        if (r.informationFits || per == 3) return r;
+    }
 }
 
 ReadoutLayout readoutsFor(const LoggingLayout& layout, bool gps = true) {
@@ -49,16 +65,14 @@ std::vector<Rect> takenPlaces(const LoggingLayout& l) {
     return taken;
 }
 
-struct ScreenSize {
-    int w, h, lh;
-};
-// Landscape clients of 1024 x 768, 1366 x 768 (window clamped to 1280) and 800 x 600-class screens.
-const ScreenSize kLandscapeSizes[] = {{1024, 724, 18}, {1024, 730, 18}, {1024, 730, 16}, {1280, 730, 21},
-                                      {800, 562, 16},  {800, 562, 18},  {800, 762, 18}};
+LoggingLayoutInput screen(const test::ScreenSize& s, bool map) {
+    LoggingLayoutInput in = screen(s.clientWidth(), s.clientHeight(), s.portrait(), map);
+    in.lineHeight = s.lineHeight;
+    return in;
+}
 
-std::string describe(const ScreenSize& s, InstrumentType type, int sensors, bool gps) {
-    return std::to_string(s.w) + "x" + std::to_string(s.h) + " lh " + std::to_string(s.lh) + " " +
-           instrumentName(type) + " sensors " + std::to_string(sensors) + (gps ? "" : " no GPS");
+std::string describe(const test::ScreenSize& s, InstrumentType type, int sensors, bool gps) {
+    return s.describe() + " " + instrumentName(type) + " sensors " + std::to_string(sensors) + (gps ? "" : " no GPS");
 }
 
 }  // namespace
@@ -153,45 +167,151 @@ TEST(Readouts, GpsDisabledShowsOnlyItsLabel) {
 
 // Fields keep their order, stay on the screen and off the panes and buttons.
 TEST(Readouts, InformationBlockStaysInItsPlace) {
-    for (const bool portrait : {false, true}) {
+    for (const test::ScreenSize& s : test::kScreenSizes) {
         for (const bool map : {true, false}) {
-            const int w = portrait ? 800 : 1024;
-            const int h = portrait ? 1242 : 724;
-            const LoggingLayout l = layoutLoggingScreen(screen(w, h, portrait, map));
-            const ReadoutLayout r = readoutsFor(l);
-            const std::string where = std::string(portrait ? "portrait" : "landscape") + (map ? " map" : " no map");
-            std::vector<Rect> taken{l.profileB, l.decay, l.numbers};
-            if (map) taken.push_back(l.map);
-            if (l.mapButtonsShown) taken.push_back(l.mapButtons[MAP_LEFT]);
-            for (const Rect& b : l.stateButtons) taken.push_back(b);
-            for (int slot = 0; slot < INFO_SLOT_COUNT; ++slot) {
-                const InfoField& f = r.fields[slot];
-                if (f.labelRect.height == 0) continue;
-                EXPECT_LE(f.valueRect.right(), w) << where << " slot " << slot;
-                EXPECT_LE(f.valueRect.bottom(), h - kStatusBand) << where << " slot " << slot;
-                for (const Rect& t : taken) {
-                    EXPECT_FALSE(overlap(f.labelRect, t)) << where << " slot " << slot;
-                    EXPECT_FALSE(overlap(f.valueRect, t)) << where << " slot " << slot;
+            for (const CoordinateDisplay coordinates :
+                 {CoordinateDisplay::Geodetic, CoordinateDisplay::Utm, CoordinateDisplay::LocalGrid}) {
+                const LoggingLayout l = layoutLoggingScreen(screen(s, map));
+                ReadoutInput in;
+                in.layout = l;
+                in.coordinates = coordinates;
+                const ReadoutLayout r = fittedReadouts(in);
+                const std::string where = s.describe() + (map ? " map" : " no map");
+                EXPECT_TRUE(r.informationFits) << where;
+                for (int slot = 0; slot < INFO_SLOT_COUNT; ++slot) {
+                    const InfoField& f = r.fields[slot];
+                    if (f.labelRect.height == 0) continue;
+                    EXPECT_LE(f.valueRect.right(), s.clientWidth()) << where << " slot " << slot;
+                    EXPECT_LE(f.valueRect.bottom(), s.clientHeight() - kStatusBand) << where << " slot " << slot;
+                    for (const Rect& t : takenPlaces(l)) {
+                        EXPECT_FALSE(overlap(f.labelRect, t)) << where << " slot " << slot;
+                        EXPECT_FALSE(overlap(f.valueRect, t)) << where << " slot " << slot;
+                    }
+                    for (int other = slot + 1; other < INFO_SLOT_COUNT; ++other) {
+                        if (r.fields[other].labelRect.height == 0) continue;
+                        EXPECT_FALSE(overlap(f.valueRect, r.fields[other].valueRect)) << where << " " << slot;
+                        EXPECT_FALSE(overlap(f.labelRect, r.fields[other].valueRect)) << where << " " << slot;
+                    }
                 }
+                // Reading order: line first, the coordinates after the lamps and the quality.
+                auto before = [&](InfoSlot a, InfoSlot b) {
+                    const Rect& ra = r.fields[a].valueRect;
+                    const Rect& rb = r.fields[b].valueRect;
+                    return ra.y < rb.y || (ra.y == rb.y && ra.x < rb.x);
+                };
+                EXPECT_TRUE(before(INFO_LINE, INFO_POSITIONS)) << where;
+                EXPECT_TRUE(before(INFO_LAMPS, INFO_QUALITY)) << where;
+                EXPECT_TRUE(before(INFO_QUALITY, INFO_COORD1)) << where;
+                EXPECT_TRUE(before(INFO_COORD1, INFO_COORD2)) << where;
+                if (coordinates == CoordinateDisplay::Utm) EXPECT_TRUE(before(INFO_COORD2, INFO_ZONE)) << where;
             }
-            EXPECT_LT(r.fields[INFO_LINE].labelRect.y + r.fields[INFO_LINE].labelRect.x,
-                      r.fields[INFO_COORD2].labelRect.y + r.fields[INFO_COORD2].labelRect.x)
-                << where;
         }
     }
 }
 
+// What the coordinate fields are for each display choice and input kind,
+// and which of them a GPS connection break paints red.
+TEST(Readouts, CoordinateFieldsByDisplay) {
+    EXPECT_EQ(coordinateDisplayOf(0, 1), CoordinateDisplay::Geodetic);
+    for (const int display : {1, 2, 3}) EXPECT_EQ(coordinateDisplayOf(display, 1), CoordinateDisplay::Utm);
+    EXPECT_EQ(coordinateDisplayOf(2, 8), CoordinateDisplay::Utm);  // pseudo-GLL carries latitude and longitude
+    for (const int format : {3, 4, 7}) EXPECT_EQ(coordinateDisplayOf(1, format), CoordinateDisplay::LocalGrid);
+
+    const LoggingLayout l = layoutLandscape(screen(1024, 724, false, true));
+    struct Case {
+        CoordinateDisplay coordinates;
+        const char* first;
+        const char* second;
+        bool zone;
+        uint32_t red1;
+        uint32_t red2;
+    };
+    const Case cases[] = {
+        {CoordinateDisplay::Geodetic, "Lat:", "Lon:", false, GPS_FIELD_COORDINATE_1, GPS_FIELD_COORDINATE_2},
+        {CoordinateDisplay::Utm, "N:", "E:", true, GPS_FIELD_UTM_NORTHING, GPS_FIELD_UTM_EASTING},
+        {CoordinateDisplay::LocalGrid, "N:", "E:", false, GPS_FIELD_COORDINATE_1 | GPS_FIELD_UTM_NORTHING,
+         GPS_FIELD_COORDINATE_2 | GPS_FIELD_UTM_EASTING},
+    };
+    for (const Case& c : cases) {
+        ReadoutInput in;
+        in.layout = l;
+        in.coordinates = c.coordinates;
+        const ReadoutLayout r = layoutReadouts(in, fixedWidth);
+        EXPECT_EQ(r.fields[INFO_COORD1].label, c.first);
+        EXPECT_EQ(r.fields[INFO_COORD2].label, c.second);
+        EXPECT_EQ(r.used[INFO_ZONE], c.zone);
+        if (c.zone) EXPECT_EQ(r.fields[INFO_ZONE].label, "Z:");
+        EXPECT_TRUE(r.used[INFO_LAMPS]);
+        // "-88888888.88 USft" fits each projected value in its field.
+        if (c.coordinates != CoordinateDisplay::Geodetic)
+            EXPECT_GE(r.fields[INFO_COORD1].valueRect.width, fixedWidth("-88888888.88 USft", ReadoutFont::Information));
+        EXPECT_EQ(gpsFieldsOf(INFO_COORD1, c.coordinates), c.red1);
+        EXPECT_EQ(gpsFieldsOf(INFO_COORD2, c.coordinates), c.red2);
+    }
+    EXPECT_EQ(gpsFieldsOf(INFO_LAMPS, CoordinateDisplay::Utm), GPS_FIELD_LAMP_A | GPS_FIELD_LAMP_B);
+    EXPECT_EQ(gpsFieldsOf(INFO_ZONE, CoordinateDisplay::Utm), GPS_FIELD_ZONE);
+    EXPECT_EQ(gpsFieldsOf(INFO_QUALITY, CoordinateDisplay::Utm), 0u);  // a break leaves the quality alone
+    EXPECT_EQ(gpsFieldsOf(INFO_STATION, CoordinateDisplay::Utm), 0u);
+    EXPECT_FALSE(readoutsFor(l, false).used[INFO_LAMPS]);
+
+    // Lamp A left of lamp B, both round and inside their field.
+    const Rect field{100, 50, 24, 18};
+    const auto lamps = lampCircles(field);
+    EXPECT_LT(lamps[0].right(), lamps[1].x);
+    for (const Rect& lamp : lamps) {
+        EXPECT_EQ(lamp.width, lamp.height);
+        EXPECT_GE(lamp.width, 8);
+        EXPECT_TRUE(lamp.x >= field.x && lamp.right() <= field.right() && lamp.y >= field.y &&
+                    lamp.bottom() <= field.bottom());
+    }
+}
+
+// The EM61-LX2 alarm indicator stands on the top line: centred over the map,
+// or without the map at the right end of the line over the profiles; clear
+// of the status, the file line and the map-size caption, inside the window.
+TEST(Readouts, AlarmIndicatorWithAndWithoutTheMap) {
+    for (const test::ScreenSize& s : test::kScreenSizes) {
+        for (const bool map : {true, false}) {
+            for (const int sensors : {1, 2}) {
+                const LoggingLayout l = layoutLoggingScreen(screen(s, map));
+                ReadoutInput in;
+                in.layout = l;
+                in.sensorCount = sensors;
+                const ReadoutLayout r = layoutReadouts(in, fixedWidth);
+                const std::string where = s.describe() + (map ? " map" : " no map") + " sensors " +
+                                          std::to_string(sensors);
+                const Rect& region = r.alarm.region;
+                ASSERT_EQ(r.alarm.boxes.size(), sensors == 2 ? 3u : 1u) << where;
+                EXPECT_GE(region.y, 0) << where;
+                EXPECT_LE(region.bottom(), l.profileArea.y) << where;
+                const Rect& under = map ? l.map : l.profileArea;
+                EXPECT_GE(region.x, under.x) << where;
+                EXPECT_LE(region.right(), under.right()) << where;
+                if (map) {
+                    const Rect& box = r.alarm.boxes[sensors == 2 ? 1 : 0];
+                    EXPECT_LE(std::abs(box.x + box.width / 2 - (l.map.x + l.map.width / 2)), 1) << where;
+                }
+                for (const Rect& text : {r.status, r.fileLine, r.mapSize})
+                    EXPECT_FALSE(overlap(region, text)) << where << " text at " << text.x;
+            }
+        }
+    }
+    ReadoutInput mk2;
+    mk2.layout = layoutLandscape(screen(1024, 724, false, true));
+    mk2.instrument = InstrumentType::Em61Mk2;
+    EXPECT_TRUE(layoutReadouts(mk2, fixedWidth).alarm.boxes.empty());
+}
 
 // Landscape without the map: every line of the information block (battery
 // and current included) and the speed caption inside the window above the
 // status band, off every pane and button.
 TEST(Readouts, LandscapeWithoutMapFitsEveryLine) {
-    for (const ScreenSize& s : kLandscapeSizes) {
+    for (const test::ScreenSize& s : test::kScreenSizes) {
+        if (s.portrait()) continue;
         for (const InstrumentType type : kAllInstruments) {
             for (const int sensors : {1, 2}) {
                 for (const bool gps : {true, false}) {
-                    LoggingLayoutInput layoutIn = screen(s.w, s.h, false, false);
-                    layoutIn.lineHeight = s.lh;
+                    LoggingLayoutInput layoutIn = screen(s, false);
                     layoutIn.instrument = type;
                     layoutIn.sensorCount = sensors;
                     layoutIn.gpsInput = gps;
@@ -213,8 +333,8 @@ TEST(Readouts, LandscapeWithoutMapFitsEveryLine) {
                     if (gps) texts.push_back(r.speed);
                     for (const Rect& text : texts) {
                         EXPECT_GE(text.x, 0) << where;
-                        EXPECT_LE(text.right(), s.w) << where;
-                        EXPECT_LE(text.bottom(), s.h - kStatusBand) << where;
+                        EXPECT_LE(text.right(), s.clientWidth()) << where;
+                        EXPECT_LE(text.bottom(), s.clientHeight() - kStatusBand) << where;
                         for (const Rect& t : takenPlaces(l)) EXPECT_FALSE(overlap(text, t)) << where;
                     }
                     if (gps) {
@@ -229,13 +349,10 @@ TEST(Readouts, LandscapeWithoutMapFitsEveryLine) {
 
 // The speed caption stays under its bar and never under a button, in every layout.
 TEST(Readouts, SpeedCaptionNeverUnderAButton) {
-    const ScreenSize portraitSizes[] = {{640, 986, 15}, {768, 986, 18}, {768, 1024, 20}, {800, 1242, 20}};
-    auto check = [](const ScreenSize& s, bool portrait, bool map) {
-        LoggingLayoutInput layoutIn = screen(s.w, s.h, portrait, map);
-        layoutIn.lineHeight = s.lh;
-        const LoggingLayout l = layoutLoggingScreen(layoutIn);
+    auto check = [](const test::ScreenSize& s, bool map) {
+        const LoggingLayout l = layoutLoggingScreen(screen(s, map));
         const Rect speed = readoutsFor(l).speed;
-        const std::string where = std::to_string(s.w) + "x" + std::to_string(s.h) + (map ? " map" : " no map");
+        const std::string where = s.describe() + (map ? " map" : " no map");
         EXPECT_EQ(speed.y, l.speedBar.bottom() + 1) << where;
         EXPECT_GE(speed.x, l.speedBar.x) << where;
         EXPECT_LE(speed.right(), l.speedBar.right()) << where;
@@ -244,26 +361,22 @@ TEST(Readouts, SpeedCaptionNeverUnderAButton) {
         if (l.mapButtonsShown) buttons.insert(buttons.end(), l.mapButtons.begin(), l.mapButtons.end());
         for (const Rect& b : buttons) EXPECT_FALSE(overlap(speed, b)) << where;
     };
-    for (const bool map : {true, false}) {
-        for (const ScreenSize& s : kLandscapeSizes) check(s, false, map);
-        for (const ScreenSize& s : portraitSizes) check(s, true, map);
-    }
+    for (const bool map : {true, false})
+        for (const test::ScreenSize& s : test::kScreenSizes) check(s, map);
 }
 
 // In portrait the reading-scale limits stand over and under the profile area
 // too, in the free lines there: clear of every pane, button and text.
 TEST(Readouts, PortraitProfileScaleLimits) {
-    const ScreenSize portraitSizes[] = {{640, 986, 15}, {768, 1024, 18}, {800, 1242, 20}};
-    for (const ScreenSize& s : portraitSizes) {
+    for (const test::ScreenSize& s : test::kScreenSizes) {
+        if (!s.portrait()) continue;
         for (const bool map : {true, false}) {
-            LoggingLayoutInput in = screen(s.w, s.h, true, map);
-            in.lineHeight = s.lh;
-            const LoggingLayout l = layoutLoggingScreen(in);
+            const LoggingLayout l = layoutLoggingScreen(screen(s, map));
             const ReadoutLayout r = readoutsFor(l);
-            const std::string where = std::to_string(s.w) + "x" + std::to_string(s.h) + (map ? " map" : " no map");
+            const std::string where = s.describe() + (map ? " map" : " no map");
             ASSERT_GT(r.profileScaleMax.width, 0) << where;
             EXPECT_EQ(r.profileScaleMax.bottom(), l.profileArea.y) << where;
-            EXPECT_GE(r.profileScaleMax.height, s.lh - 2) << where;
+            EXPECT_GE(r.profileScaleMax.height, s.lineHeight - 2) << where;
             EXPECT_EQ(r.profileScaleMin.y, l.profileArea.bottom() + 1) << where;
             for (const Rect& limit : {r.profileScaleMax, r.profileScaleMin}) {
                 for (const Rect& t : takenPlaces(l))
@@ -282,14 +395,27 @@ TEST(Readouts, PortraitProfileScaleLimits) {
 }
 
 // Without the map the button row starts under the middle of the speed bar:
-// the caption is centred on the part of the bar left of the buttons.
+// the caption stands on the part of the bar left of the buttons, clear of
+// them and nearer that part's middle than the bar's. With the map it is
+// centred under its bar.
 TEST(Readouts, SpeedCaptionCentredLeftOfTheButtons) {
-    const LoggingLayout row = layoutLandscape(screen(1024, 730, false, false));
-    const Rect caption = speedCaptionRect(row, 120);
-    EXPECT_EQ(caption.x + caption.width / 2, (row.speedBar.x + row.buttonArea.x - 10) / 2);
-    EXPECT_LE(caption.right(), row.buttonArea.x - 10);
-    const LoggingLayout withMap = layoutLandscape(screen(1024, 730, false, true));
-    EXPECT_EQ(speedCaptionRect(withMap, 120).x, withMap.speedBar.x + (withMap.speedBar.width - 120) / 2);
+    for (const test::ScreenSize& s : test::kScreenSizes) {
+        if (s.portrait()) continue;
+        const LoggingLayout row = layoutLandscape(screen(s, false));
+        const Rect caption = speedCaptionRect(row, 120);
+        const std::string where = s.describe();
+        const int freeMiddle = (row.speedBar.x + row.buttonArea.x) / 2;
+        const int barMiddle = row.speedBar.x + row.speedBar.width / 2;
+        const int centre = caption.x + caption.width / 2;
+        EXPECT_LT(caption.right(), row.buttonArea.x) << where;
+        EXPECT_GE(caption.x, row.speedBar.x) << where;
+        EXPECT_LT(std::abs(centre - freeMiddle), std::abs(centre - barMiddle)) << where;
+
+        const LoggingLayout withMap = layoutLandscape(screen(s, true));
+        const Rect under = speedCaptionRect(withMap, 120);
+        EXPECT_LE(std::abs(under.x + under.width / 2 - (withMap.speedBar.x + withMap.speedBar.width / 2)), 1)
+            << where;
+    }
 }
 
 TEST(Readouts, TopLine) {

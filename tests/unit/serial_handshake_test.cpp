@@ -26,14 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::PtyPair;
 using test::PtyPeer;
-using test::RecordedMessages;
-using SteadyClock = std::chrono::steady_clock;
-
+using test::RecordingMessages;
 constexpr int kInstrumentIndex = 3;  // COM4
 
-double millisecondsSince(SteadyClock::time_point start) {
-    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
-}
 
 // Plays the instrument: after each command pair it sends the scripted
 // answer for that attempt (no answer once the script runs out).
@@ -51,36 +46,22 @@ private:
     PtyPeer peer_;
 };
 
-// The system clock, noting every busy wait asked of it.
-class WaitRecordingClock final : public Clock {
-public:
-    Tick now() override {
-        return static_cast<Tick>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now().time_since_epoch()).count());
-    }
-    void wait(uint32_t ms) override {
-        waits.push_back(ms);
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms + 1));
-    }
-    std::vector<uint32_t> waits;
-};
-
 class HandshakeTest : public ::testing::Test {
 protected:
     HandshakeTest() {
         config.instrumentPort = kInstrumentIndex;
         pty.registerAs(kInstrumentIndex);
-        setClock(&clock);
     }
-    ~HandshakeTest() override { setClock(nullptr); }
 
-    WaitRecordingClock clock;
+    // The answer windows run on this clock, which moves 25 ms each time it
+    // is read: their length is measured on it, whatever the machine's speed.
+    test::ManualClock clock{0, 25};
 
     test::TempDataRoot root;
     PtyPair pty;
     SurveyConfig config;
     SurveyContext context;
-    RecordedMessages messages;
+    RecordingMessages messages;
 };
 
 struct HandshakeCase {
@@ -117,10 +98,10 @@ TEST_F(HandshakeTest, AnswersOfTheInstrument) {
         context.ports.handshakeMode = c.modeBefore;
 
         ScriptedInstrument instrument(pty, c.answers);
-        clock.waits.clear();
-        const auto start = SteadyClock::now();
+        clock.clearWaits();
+        const Tick start = clock.tick;
         const bool ok = instrumentHandshake('H', 'X', c.reopen, config, context, messages);
-        const double elapsed = millisecondsSince(start);
+        const uint32_t elapsed = clock.tick - start;
 
         EXPECT_EQ(ok, c.succeeds);
         EXPECT_EQ(context.ports.handshakeMode, c.modeAfter);
@@ -128,10 +109,11 @@ TEST_F(HandshakeTest, AnswersOfTheInstrument) {
         // 70 ms either side of a reopen, 40 ms between the two bytes of each attempt.
         std::vector<uint32_t> waits = c.reopen > 0 ? std::vector<uint32_t>{70, 70} : std::vector<uint32_t>{};
         waits.resize(waits.size() + std::string_view(c.sent).size() / 2, 40);
-        EXPECT_EQ(clock.waits, waits);
+        EXPECT_EQ(clock.waits(), waits);
+        // A refusal takes three answer windows of a second each, and not much more.
         if (!c.succeeds) {
-            EXPECT_GE(elapsed, 2900.0);
-            EXPECT_LT(elapsed, 6000.0);
+            EXPECT_GE(elapsed, 3000u);
+            EXPECT_LT(elapsed, 3300u + 2 * 71u);
         }
         if (c.reopen > 0) {
             EXPECT_NE(context.ports.instrumentPort.load(), portBefore);
@@ -139,7 +121,7 @@ TEST_F(HandshakeTest, AnswersOfTheInstrument) {
         EXPECT_EQ(context.ports.instrumentPortState, 1);
         closeInstrumentPort(context);
     }
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 // A reader reconnecting through a reopen keeps its running state.
@@ -158,14 +140,14 @@ TEST_F(HandshakeTest, FailedReopenReportsAndGivesUpAtOnce) {
     std::filesystem::create_symlink(root.path() / "unplugged", portMapEntry(kInstrumentIndex));
     context.ports.handshakeMode = 1;
 
-    const auto start = SteadyClock::now();
+    const Tick start = clock.tick;
     EXPECT_FALSE(instrumentHandshake('H', 'X', 1, config, context, messages));
-    EXPECT_LT(millisecondsSince(start), 1000.0);
+    EXPECT_LT(clock.tick - start, 1000u) << "before a first answer window could pass";
     EXPECT_EQ(context.ports.handshakeMode, 1);
     EXPECT_EQ(context.ports.instrumentPort.load(), nullptr);
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].title, "Serial Port");
-    EXPECT_EQ(messages.shown[0].text, "Cannot open COM4 ");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].title, "Serial Port");
+    EXPECT_EQ(messages.shown()[0].text, "Cannot open COM4 ");
 }
 
 // Closing the port stops a handshake that a reader thread runs, just as it
@@ -173,13 +155,16 @@ TEST_F(HandshakeTest, FailedReopenReportsAndGivesUpAtOnce) {
 TEST_F(HandshakeTest, ClosedPortEndsTheHandshake) {
     ASSERT_TRUE(openInstrumentPort(config, context, messages, true));
     ScriptedInstrument silent(pty, {});
+    clock.step = 5;  // a first window of some two seconds' reading: ample for the close to come in it
     std::thread closer([&] {
-        std::this_thread::sleep_for(200ms);
+        // The port closes once the first command pair went out.
+        while (silent.received().size() < 2) std::this_thread::sleep_for(1ms);
         closeInstrumentPort(context);
     });
-    const auto start = SteadyClock::now();
+    const Tick start = clock.tick;
     EXPECT_FALSE(instrumentHandshake('H', 'X', 0, config, context, messages));
-    EXPECT_LT(millisecondsSince(start), 1500.0);
+    EXPECT_LT(clock.tick - start, 1000u) << "ended in its first answer window";
+    EXPECT_EQ(silent.received(), "HX");
     closer.join();
 
     EXPECT_FALSE(instrumentHandshake('H', 'X', 0, config, context, messages));

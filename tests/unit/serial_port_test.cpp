@@ -21,11 +21,15 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::PtyPair;
-using test::RecordedMessages;
+using test::RecordingMessages;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kInstrumentIndex = 3;  // COM4
 constexpr int kGpsIndex = 5;         // COM6
+
+// Wall-clock upper bounds only catch a hang (time-outs here are 10-20 ms,
+// the slow read 10 s): a slow or loaded machine never fails them.
+constexpr double kHang = 5000.0;
 
 double millisecondsSince(SteadyClock::time_point start) {
     return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
@@ -41,7 +45,7 @@ protected:
     test::TempDataRoot root;
     SurveyConfig config;
     SurveyContext context;
-    RecordedMessages messages;
+    RecordingMessages messages;
 };
 
 TEST(SerialDeviceName, WindowsFormsBelowAndFromCom10) {
@@ -132,7 +136,7 @@ TEST_F(SerialPortTest, LineSettingsReadBack) {
         closeGpsPort(context);
         closeInstrumentPort(context);
     }
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 TEST(SerialLineSettings, SpeedOrDataBitsATerminalCannotExpressAreRefused) {
@@ -180,7 +184,7 @@ TEST_F(SerialPortTest, IdleReadReturnsNothingAfterItsTimeOut) {
         EXPECT_EQ(context.ports.instrumentPort.load()->readByte().status, ReadStatus::TimedOut);
         const double elapsed = millisecondsSince(start);
         EXPECT_GE(elapsed, timeoutMs - 1.0);
-        EXPECT_LT(elapsed, timeoutMs + 500.0);
+        EXPECT_LT(elapsed, kHang) << "the read never timed out";
         closeInstrumentPort(context);
     }
 }
@@ -207,7 +211,7 @@ TEST_F(SerialPortTest, WriteTimesOutWhileFlowIsStoppedAndResumesAfterXon) {
     EXPECT_FALSE(port->writeByte('A'));
     const double elapsed = millisecondsSince(start);
     EXPECT_GE(elapsed, 19.0);
-    EXPECT_LT(elapsed, 1000.0);
+    EXPECT_LT(elapsed, kHang) << "the write blocked instead of timing out";
 
     sendSettled("\x11");
     EXPECT_TRUE(port->writeByte('B'));
@@ -237,17 +241,17 @@ TEST_F(SerialPortTest, BusyPortFailsWithMessageUntilClosed) {
 
     SurveyContext second;
     EXPECT_FALSE(openInstrumentPort(config, second, messages, true));
-    ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].title, "Serial Port");
-    EXPECT_EQ(messages.shown[0].text, "Cannot open COM4 ");
-    EXPECT_EQ(messages.shown[0].buttons, MessageButtons::Ok);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.shown()[0].title, "Serial Port");
+    EXPECT_EQ(messages.shown()[0].text, "Cannot open COM4 ");
+    EXPECT_EQ(messages.shown()[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(second.ports.instrumentPort.load(), nullptr);
     EXPECT_EQ(second.ports.instrumentPortState, 0);
 
     // The same port as GPS port is just as busy.
     config.gpsPort = kInstrumentIndex;
     EXPECT_FALSE(openGpsPort(config, second, messages));
-    EXPECT_EQ(messages.shown.back().text, "Cannot open COM4 for GPS");
+    EXPECT_EQ(messages.shown().back().text, "Cannot open COM4 for GPS");
 
     closeInstrumentPort(context);
     EXPECT_EQ(context.ports.instrumentPortState, 0);
@@ -258,7 +262,7 @@ TEST_F(SerialPortTest, BusyPortFailsWithMessageUntilClosed) {
     const auto held = second.ports.instrumentPort.load();
     EXPECT_TRUE(openInstrumentPort(config, second, messages, true));
     EXPECT_FALSE(held->isOpen());
-    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown().size(), 2u);
 }
 
 struct UnusableCase {
@@ -293,14 +297,14 @@ TEST_F(SerialPortTest, MissingOrNonTerminalPortFailsCleanly) {
         EXPECT_EQ(openSerialPort(kInstrumentIndex, LineSettings{}, &why), nullptr);
         EXPECT_EQ(why, c.why);
 
-        messages.shown.clear();
+        messages.clear();
         EXPECT_FALSE(openInstrumentPort(config, context, messages, false));
-        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_TRUE(messages.shown().empty());
         EXPECT_FALSE(openInstrumentPort(config, context, messages, true));
         EXPECT_FALSE(openGpsPort(config, context, messages));
-        ASSERT_EQ(messages.shown.size(), 2u);
-        EXPECT_EQ(messages.shown[0].text, "Cannot open COM4 ");
-        EXPECT_EQ(messages.shown[1].text, "Cannot open COM6 for GPS");
+        ASSERT_EQ(messages.shown().size(), 2u);
+        EXPECT_EQ(messages.shown()[0].text, "Cannot open COM4 ");
+        EXPECT_EQ(messages.shown()[1].text, "Cannot open COM6 for GPS");
         EXPECT_EQ(context.ports.instrumentPort.load(), nullptr);
         EXPECT_EQ(context.ports.gpsPort.load(), nullptr);
         EXPECT_EQ(context.ports.instrumentPortState, 0);
@@ -345,7 +349,7 @@ TEST_F(SerialPortTest, CloseWakesABlockedReaderAtOnce) {
     const auto closedAt = SteadyClock::now();
     port->close();
     reader.join();
-    EXPECT_LT(millisecondsSince(closedAt), 1000.0);
+    EXPECT_LT(millisecondsSince(closedAt), kHang) << "the close did not wake the 10 s read";
     EXPECT_EQ(ended, ReadStatus::Closed);
 
     EXPECT_FALSE(port->isOpen());
@@ -384,7 +388,7 @@ TEST_F(SerialPortTest, CloseThroughContextWhileReadingAndWritingReleasesThePort)
         previous = port;
     }
     EXPECT_TRUE(openInstrumentPort(config, context, messages, true));
-    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(messages.shown().empty());
 }
 
 TEST_F(SerialPortTest, UnpluggedDeviceEndsTheReader) {
@@ -396,7 +400,7 @@ TEST_F(SerialPortTest, UnpluggedDeviceEndsTheReader) {
     const auto start = SteadyClock::now();
     EXPECT_EQ(readUntilStopped(*port), ReadStatus::Failed);
     EXPECT_EQ(port->readByte().status, ReadStatus::Failed);
-    EXPECT_LT(millisecondsSince(start), 1000.0);
+    EXPECT_LT(millisecondsSince(start), kHang) << "the reader went on reading a vanished device";
 }
 
 }  // namespace

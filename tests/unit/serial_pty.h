@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/operator_messages.h"
+#include "recording_fakes.h"
 
 namespace velox::test {
 
@@ -46,21 +46,6 @@ private:
     int master_ = -1;
     int slave_ = -1;
     std::string slavePath_;
-};
-
-// Records every message instead of showing it; answers with the first button.
-class RecordedMessages final : public OperatorMessages {
-public:
-    struct Shown {
-        std::string title;
-        std::string text;
-        MessageButtons buttons;
-    };
-    int show(const std::string& title, const std::string& text, MessageButtons buttons) override {
-        shown.push_back({title, text, buttons});
-        return 1;
-    }
-    std::vector<Shown> shown;
 };
 
 // Plays a device on the master side of a pair: records every byte the

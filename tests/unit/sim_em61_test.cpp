@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "acquisition/em61_decode.h"
@@ -173,6 +174,72 @@ TEST_F(Em61Fixture, ProgramDecoderRecoversModelValuesForOneAndTwoSensors) {
             EXPECT_GT(largest, 100.0) << "the walk passes over the target";
         }
     }
+}
+
+// What nulling and the filter calibration measure: in the air only the
+// instrument's offsets, on the ground the soil of each coil on top of them.
+TEST_F(Em61Fixture, OffsetsStayWhenTheCoilsAreLiftedAndEachCoilHasItsSoil) {
+    signalSettings.targets.clear();
+    signalSettings.soilFactor = {280.0, 450.0};
+    em.offsets = {40.0, -12.0, 25.0, 9.0};
+    em.lifted = {{1s, 2s}};
+    WalkModel walk(walkSettings);
+    SignalModel signal(signalSettings, 1);
+    Em61Lx2Module m(em, walk, signal, 1);
+
+    const Em61FrameContent air = m.contentAt(1500ms, false);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(air.millivolts[i], em.offsets[i] * 1536 / 1585.6, 1e-9) << i;
+    EXPECT_FALSE(m.liftedAt(2500ms));
+    const Em61FrameContent ground = m.contentAt(2500ms, false);
+    const double scale = 1536 / 1585.6;
+    for (int coil = 0; coil < 2; ++coil) {
+        const double early = ground.millivolts[2 * coil] / scale - em.offsets[2 * coil];
+        const double late = ground.millivolts[2 * coil + 1] / scale - em.offsets[2 * coil + 1];
+        EXPECT_NEAR(early / late, coefficientOfFactor(signalSettings.soilFactor[coil]), 1e-9) << coil;
+    }
+    EXPECT_TRUE(m.toggleLift());
+    EXPECT_TRUE(m.liftedAt(2500ms)) << "the key lifts the coils whatever the time";
+    EXPECT_NEAR(m.contentAt(2500ms, false).millivolts[1], em.offsets[1] * scale, 1e-9);
+    EXPECT_FALSE(m.toggleLift());
+    EXPECT_FALSE(m.liftedAt(2500ms));
+}
+
+TEST_F(Em61Fixture, FrameLogHoldsWhatEachFrameCarries) {
+    em.offsets = {40.0, -12.0, 25.0, 9.0};
+    WalkModel walk(walkSettings);
+    SignalModel signal(signalSettings, 1);
+    Em61Lx2Module m(em, walk, signal, 1);
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    m.setFrameLog(log);
+    m.receive("HX", 0ms);
+    const std::string bytes = run(m, 1s).substr(2);
+    std::rewind(log);
+
+    Em61Framer framer;
+    int lines = 0;
+    for (const char b : bytes) {
+        if (framer.push(static_cast<uint8_t>(b)) != Em61Framer::Outcome::Frame) continue;
+        double seconds = 0.0;
+        char letter = 0;
+        std::array<double, 4> mv{};
+        int current = 0;
+        ASSERT_EQ(std::fscanf(log, "%lf %c %lf %lf %lf %lf %d", &seconds, &letter, &mv[0], &mv[1], &mv[2], &mv[3],
+                              &current),
+                  7);
+        ++lines;
+        const Em61Frame& f = framer.frame();
+        EXPECT_EQ(letter, static_cast<char>(f.bytes[0]));
+        EXPECT_EQ(current, static_cast<int16_t>((f.bytes[10] << 8) | f.bytes[11]));
+        for (int i = 0; i < 4; ++i) {
+            const int16_t word = static_cast<int16_t>((f.bytes[2 + 2 * i] << 8) | f.bytes[3 + 2 * i]);
+            const int divisor = velox::rangeDivisor(velox::rangeCode(f.bytes[1], i + 1), i + 1);
+            EXPECT_NEAR(mv[i], word * 20.0 / divisor, 1e-4) << lines << " " << i;
+        }
+    }
+    EXPECT_EQ(lines, m.framesSent());
+    EXPECT_GT(lines, 15);
+    std::fclose(log);
 }
 
 TEST_F(Em61Fixture, MarkerWindowsAndModesGiveTheirLetters) {

@@ -177,7 +177,8 @@ TEST(SimOptionsTest, DefaultsMatchTheProgramAndEveryOptionIsDocumented) {
           "--answer", "--mode", "--marker", "--current", "--battery ", "--battery-drain", "--soil-factor",
           "--soil-level", "--noise", "--targets ", "--targets-file", "--no-gps", "--gps-port", "--nmea", "--slam",
           "--grid-feet", "--rate", "--quality", "--satellites", "--dilution", "--extra", "--utc", "--origin",
-          "--site", "--line-spacing", "--walk-speed", "--antenna-offset", "--fault", "em-off", "em-noise",
+          "--site", "--line-spacing", "--walk-speed", "--antenna-offset", "--offset", "--lift", "--frame-log",
+          "--fault", "em-off", "em-noise",
           "em-unplug", "gps-off", "gps-bad-checksum", "gps-no-dollar", "gps-long-line", "gps-noise", "gps-unplug"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
@@ -201,11 +202,28 @@ TEST(SimOptionsTest, ValuesAreReadAndNonsenseRefused) {
     EXPECT_EQ(o->signal.targets.size(), 1u);
     EXPECT_EQ(o->speed, 10.0);
 
+    const auto coils = parseOptions({"--soil-factor", "280,450", "--offset", "40,-12,25,9", "--lift", "2+3",
+                                     "--lift", "10+1", "--frame-log", "frames.txt"},
+                                    error);
+    ASSERT_TRUE(coils) << error;
+    EXPECT_EQ(coils->signal.soilFactor, (std::array<double, 2>{280.0, 450.0}));
+    EXPECT_EQ(coils->em.offsets, (std::array<double, 4>{40.0, -12.0, 25.0, 9.0}));
+    ASSERT_EQ(coils->em.lifted.size(), 2u);
+    EXPECT_TRUE(coils->em.lifted[0].contains(4s));
+    EXPECT_FALSE(coils->em.lifted[0].contains(5s));
+    EXPECT_EQ(coils->frameLog, "frames.txt");
+    const auto one = parseOptions({"--soil-factor", "500", "--offset", "3,4"}, error);
+    ASSERT_TRUE(one) << error;
+    EXPECT_EQ(one->signal.soilFactor, (std::array<double, 2>{500.0, 500.0}));
+    EXPECT_EQ(one->em.offsets, (std::array<double, 4>{3.0, 4.0, 0.0, 0.0}));
+
     const std::vector<std::vector<std::string>> refused{
         {"--rate", "2"},          {"--nmea", "9"},        {"--sensors", "3"},  {"--answer", "ok"},
         {"--em-port", "0"},       {"--gps-port", "61"},   {"--speed", "0"},    {"--utc", "24:00:00"},
         {"--origin", "95,0"},     {"--mode", "X"},        {"--bogus"},         {"--seed"},
         {"--em-port", "6"},       {"--extra", "gsv"},     {"--targets-file", "/nonexistent/targets"},
+        {"--soil-factor", "10"},  {"--soil-factor", "310,"}, {"--soil-factor", "1,2,3"}, {"--offset", "1,2,3"},
+        {"--offset", "1,x"},      {"--lift", "5"},        {"--frame-log", ""},
     };
     for (const auto& args : refused) {
         error.clear();

@@ -149,7 +149,7 @@ TEST(SimPty, ProgramHandshakeSucceedsWithEitherAnswer) {
         RunningSimulator sim(*parseOptions({"--answer", c.answer, "--no-gps"}, error));
         SurveyConfig config;
         SurveyContext context;
-        test::RecordedMessages messages;
+        test::RecordingMessages messages;
         ASSERT_TRUE(openInstrumentPort(config, context, messages, true));
         EXPECT_TRUE(instrumentHandshake('H', 'X', 0, config, context, messages)) << c.answer;
         EXPECT_EQ(context.ports.handshakeMode, c.mode);
@@ -157,7 +157,7 @@ TEST(SimPty, ProgramHandshakeSucceedsWithEitherAnswer) {
         context.ports.handshakeMode = -1;
         EXPECT_TRUE(instrumentHandshake('H', 'X', 1, config, context, messages)) << c.answer;
         EXPECT_EQ(context.ports.handshakeMode, c.mode);
-        EXPECT_TRUE(messages.shown.empty());
+        EXPECT_TRUE(messages.shown().empty());
         closeInstrumentPort(context);
     }
 }

@@ -82,7 +82,7 @@ TEST(SoundArbiter, UnreportedEndExpiresAfterLengthAndGrace) {
 TEST(SoundNames, EveryNamePlayedIsOwnedAndUnknownNamesAreNot) {
     std::set<int> indices;
     for (std::string_view name : {SOUND_RESULT, SOUND_RING, RINGINSOUND, SOUND_GPSWARNING, LEFTSOUND, RIGHTSOUND,
-                                  BETWEENSOUND, LEFTRIGHTSOUND, std::string_view("SOUND_RING_2S")}) {
+                                  BETWEENSOUND, LEFTRIGHTSOUND, SOUND_BEEP, std::string_view("SOUND_RING_2S")}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(soundIndex(name).has_value());
         indices.insert(*soundIndex(name));

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +49,7 @@ struct Start {
     }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
-        for (const auto& s : messages.shown) out.push_back(s.text);
+        for (const auto& s : messages.shown()) out.push_back(s.text);
         return out;
     }
     void expectNothingOpen() const {
@@ -66,12 +65,15 @@ struct Start {
     }
 
     test::TempDataRoot data;
+    // The waits and the handshake's answer windows run on this clock, which
+    // moves 25 ms each time it is read.
+    test::ManualClock clock{0, 25};
     PtyPair instrument;
     PtyPair gps;
     Variant variant;
     SurveyConfig config;
     SurveyContext context;
-    test::AnsweringMessages messages;
+    test::RecordingMessages messages;
     test::AcceptingPicker picker;
     test::RecordingSounds sounds;
     test::FakeAcquisition acquisition;
@@ -84,9 +86,9 @@ TEST(StartLogging, BothDisabledIsRefused) {
     s.config.instrumentEnabled = 0;
     s.config.gpsInput = 0;
     EXPECT_FALSE(s.run());
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].title, "EM AND GPS DISABLED");
-    EXPECT_EQ(s.messages.shown[0].text, "Instrument Disabled and GPS Disabled");
+    ASSERT_EQ(s.messages.shown().size(), 1u);
+    EXPECT_EQ(s.messages.shown()[0].title, "EM AND GPS DISABLED");
+    EXPECT_EQ(s.messages.shown()[0].text, "Instrument Disabled and GPS Disabled");
     s.expectNothingOpen();
 }
 
@@ -96,9 +98,9 @@ TEST(StartLogging, SharedPortIsRefusedNamingIt) {
     s.config.gpsPort = 2;
     s.instrument.registerAs(2);
     EXPECT_FALSE(s.run());
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].title, "Serial Port Issue");
-    EXPECT_EQ(s.messages.shown[0].text,
+    ASSERT_EQ(s.messages.shown().size(), 1u);
+    EXPECT_EQ(s.messages.shown()[0].title, "Serial Port Issue");
+    EXPECT_EQ(s.messages.shown()[0].text,
               "Serial Port COM3 Assigned to Instrument and GPS, please change port selection.");
     s.expectNothingOpen();
 }
@@ -107,14 +109,12 @@ TEST(StartLogging, BusyInstrumentPortIsReportedOnceAndTheGpsPortClosed) {
     Start s;
     SurveyContext otherProgram;
     otherProgram.variant = kLx2;
-    test::RecordedMessages ignored;
+    test::RecordingMessages ignored;
     ASSERT_TRUE(openInstrumentPort(s.config, otherProgram, ignored, false));
 
-    const auto before = std::chrono::steady_clock::now();
     EXPECT_FALSE(s.run());
-    const auto took = std::chrono::steady_clock::now() - before;
     EXPECT_EQ(s.texts(), std::vector<std::string>{"Cannot open COM4 "});
-    EXPECT_GE(took, std::chrono::milliseconds(30));  // three waits of 10 ms between the four attempts
+    EXPECT_EQ(s.clock.waits(), (std::vector<uint32_t>{10, 10, 10}));  // between the four attempts
     s.expectNothingOpen();
     closeInstrumentPort(otherProgram);
 }
@@ -130,12 +130,12 @@ TEST(StartLogging, MissingGpsPortClosesTheInstrumentPort) {
 TEST(StartLogging, SilentInstrumentIsAConnectionIssueAfterThreeAttempts) {
     Start s;
     HandshakePeer peer(s.instrument, "");
-    const auto before = std::chrono::steady_clock::now();
+    const Tick before = s.clock.tick;
     EXPECT_FALSE(s.run());
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2900));
-    ASSERT_EQ(s.messages.shown.size(), 1u);
-    EXPECT_EQ(s.messages.shown[0].title, "Connection Issue");
-    EXPECT_EQ(s.messages.shown[0].text, "Instrument OFF or Disconnected, or wrong COM port selected");
+    EXPECT_GE(s.clock.tick - before, 3000u);  // three answer windows of a second
+    ASSERT_EQ(s.messages.shown().size(), 1u);
+    EXPECT_EQ(s.messages.shown()[0].title, "Connection Issue");
+    EXPECT_EQ(s.messages.shown()[0].text, "Instrument OFF or Disconnected, or wrong COM port selected");
     EXPECT_EQ(peer.received(), "HXHXHX");
     s.expectNothingOpen();
 }
@@ -150,7 +150,7 @@ TEST(StartLogging, AnsweringInstrumentStartsTheReadersAndTheTimer) {
         s.config.lastNullValues = {1, 2, 3, 4};
         HandshakePeer peer(s.instrument, answer);
         ASSERT_TRUE(s.run()) << answer;
-        EXPECT_TRUE(s.messages.shown.empty());
+        EXPECT_TRUE(s.messages.shown().empty());
         EXPECT_EQ(s.context.ports.handshakeMode.load(), mode);
         EXPECT_EQ(s.host.timerPeriod, period);
         EXPECT_EQ(s.acquisition.calls,

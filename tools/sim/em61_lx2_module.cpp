@@ -59,6 +59,11 @@ char Em61Lx2Module::letterAt(SimTime t) const {
     return pressed ? markerLetter(settings_.mode) : settings_.mode;
 }
 
+bool Em61Lx2Module::liftedAt(SimTime t) const {
+    return liftedByKey_ || std::any_of(settings_.lifted.begin(), settings_.lifted.end(),
+                                       [t](const TimeWindow& w) { return w.contains(t); });
+}
+
 int Em61Lx2Module::batteryCountsAt(SimTime t) const {
     const double volts = settings_.batteryVolts - settings_.batteryDrainPerHour * toSeconds(t) / 3600.0;
     return static_cast<int>(std::lround(std::max(volts, 0.0) * EM61_BATTERY_COUNTS_PER_VOLT));
@@ -76,11 +81,13 @@ Em61FrameContent Em61Lx2Module::contentAt(SimTime t, bool withNoise) {
         settings_.currentCounts > EM61_HIGH_POWER_ABOVE ? EM61_NOMINAL_CURRENT_HIGH : EM61_NOMINAL_CURRENT_LOW;
     const double scale = content.currentCounts / nominal;
     const double seconds = toSeconds(t);
+    const bool lifted = liftedAt(t);
     for (int coil = 0; coil < settings_.sensorCount; ++coil) {
         const SitePoint at = walk_.coilAt(seconds, coil, settings_.sensorCount);
-        const GateValues g = withNoise ? signal_.measure(at) : signal_.response(at);
-        content.millivolts[2 * coil] = g.early * scale;
-        content.millivolts[2 * coil + 1] = g.late * scale;
+        GateValues g = lifted ? GateValues{} : signal_.response(at, coil);
+        if (withNoise) g = signal_.withNoise(g);
+        content.millivolts[2 * coil] = (g.early + settings_.offsets[2 * coil]) * scale;
+        content.millivolts[2 * coil + 1] = (g.late + settings_.offsets[2 * coil + 1]) * scale;
     }
     return content;
 }
@@ -99,10 +106,23 @@ void Em61Lx2Module::emitDue(SimTime now, std::string& out) {
         due = nthTick(streamStart_, nextFrame_, EM61_FRAME_PERIOD_S);
     }
     while (due <= now) {
-        out += wireBytes(encodeEm61Frame(contentAt(due, true)));
+        const auto frame = encodeEm61Frame(contentAt(due, true));
+        if (frameLog_) logFrame(due, frame);
+        out += wireBytes(frame);
         ++framesSent_;
         due = nthTick(streamStart_, ++nextFrame_, EM61_FRAME_PERIOD_S);
     }
+}
+
+void Em61Lx2Module::logFrame(SimTime due, const std::array<uint8_t, EM61_WIRE_BYTES>& frame) {
+    const auto word = [&](int at) { return static_cast<int16_t>((frame[at] << 8) | frame[at + 1]); };
+    std::fprintf(frameLog_, "%.6f %c", toSeconds(due), static_cast<char>(frame[0]));
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t code = static_cast<uint8_t>(frame[1] >> (6 - 2 * i));
+        std::fprintf(frameLog_, " %.4f", word(2 + 2 * i) * EM61_MV_PER_COUNT / rangeDivisor(code, i));
+    }
+    std::fprintf(frameLog_, " %d\n", word(10));
+    std::fflush(frameLog_);
 }
 
 }  // namespace velox::sim

@@ -3,7 +3,11 @@
 // nothing) and streams one frame every 55.078 ms from then on, measuring the
 // walked path through the signal model. "H" alone stops the stream until the
 // next "X"; after being switched off it waits for the handshake again.
+// Each channel carries the instrument's own offset; with the coils lifted
+// from the ground the soil and the targets vanish and the offsets stay.
 
+#include <array>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -40,6 +44,8 @@ struct Em61Settings {
     double batteryVolts = 12.5;
     double batteryDrainPerHour = 0.2;
     std::vector<TimeWindow> markerPressed;
+    std::array<double, 4> offsets{};  // millivolts at the nominal current: E, L (left), E, L (right)
+    std::vector<TimeWindow> lifted;   // the coils held in the air
 };
 
 class Em61Lx2Module final : public DeviceModule {
@@ -54,6 +60,14 @@ public:
 
     // The marker button, held until `until` (the key on the stand-in's terminal).
     void pressMarker(SimTime until) { heldUntil_ = until; }
+    // The coils lifted or put down (the key on the stand-in's terminal);
+    // returns whether they are in the air now.
+    bool toggleLift() { return liftedByKey_ = !liftedByKey_; }
+    bool liftedAt(SimTime t) const;
+    // Every frame sent is also written to `log` as a line: simulated seconds,
+    // the letter, the four gates in millivolts as the frame carries them and
+    // the transmitter current in counts.
+    void setFrameLog(std::FILE* log) { frameLog_ = log; }
     bool streaming() const { return streaming_; }
     int64_t framesSent() const { return framesSent_; }
 
@@ -64,6 +78,7 @@ public:
 private:
     char letterAt(SimTime t) const;
     int batteryCountsAt(SimTime t) const;
+    void logFrame(SimTime due, const std::array<uint8_t, EM61_WIRE_BYTES>& frame);
 
     Em61Settings settings_;
     const WalkModel& walk_;
@@ -78,6 +93,8 @@ private:
     int64_t nextFrame_ = 0;
     int64_t framesSent_ = 0;
     SimTime heldUntil_{0};
+    bool liftedByKey_ = false;
+    std::FILE* frameLog_ = nullptr;
 };
 
 }  // namespace velox::sim

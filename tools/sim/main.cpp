@@ -1,6 +1,7 @@
 // velox-sim: the device stand-in. See --help.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -70,7 +71,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     KeyboardMode keyboard;
-    if (keyboard.active()) simulator.watchKeyboard(STDIN_FILENO);
+    struct stat input {};
+    const bool pipedKeys = fstat(STDIN_FILENO, &input) == 0 && S_ISFIFO(input.st_mode);
+    if (keyboard.active() || pipedKeys) simulator.watchKeyboard(STDIN_FILENO);
     simulator.run();
     running = nullptr;
     return 0;

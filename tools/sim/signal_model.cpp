@@ -74,22 +74,23 @@ std::vector<BuriedTarget> defaultTargets() {
 
 SignalModel::SignalModel(const SignalSettings& settings, uint64_t seed)
     : settings_(settings),
-      soilCoefficient_(coefficientOfFactor(settings.soilFactor)),
+      soilCoefficient_{coefficientOfFactor(settings.soilFactor[0]), coefficientOfFactor(settings.soilFactor[1])},
       rng_(seed),
       noise_(0.0, settings.noise > 0.0 ? settings.noise : 1.0) {}
 
-GateValues SignalModel::response(const SitePoint& coil) const {
+GateValues SignalModel::response(const SitePoint& at, int coil) const {
     // The soil varies gently over the site; its late gate keeps the soil's ratio.
     constexpr double TWO_PI = 2.0 * std::numbers::pi;
-    const double soilVariation = 1.0 + 0.2 * std::sin(TWO_PI * coil.east / 17.0) * std::sin(TWO_PI * coil.north / 23.0);
+    const double soilVariation = 1.0 + 0.2 * std::sin(TWO_PI * at.east / 17.0) * std::sin(TWO_PI * at.north / 23.0);
     const double soilEarly = settings_.soilEarly * soilVariation;
-    GateValues v{soilEarly, soilCoefficient_ > 0.0 ? soilEarly / soilCoefficient_ : 0.0};
+    const double k = soilCoefficient_[coil == 1 ? 1 : 0];
+    GateValues v{soilEarly, k > 0.0 ? soilEarly / k : 0.0};
 
     // A compact object responds as the sixth power of the inverse distance.
     for (const BuriedTarget& t : settings_.targets) {
         const double dz = t.depth + settings_.coilHeight;
-        const double de = coil.east - t.position.east;
-        const double dn = coil.north - t.position.north;
+        const double de = at.east - t.position.east;
+        const double dn = at.north - t.position.north;
         const double ratio = dz * dz / (dz * dz + de * de + dn * dn);
         const double early = t.strength * ratio * ratio * ratio;
         v.early += early;
@@ -98,8 +99,7 @@ GateValues SignalModel::response(const SitePoint& coil) const {
     return v;
 }
 
-GateValues SignalModel::measure(const SitePoint& coil) {
-    GateValues v = response(coil);
+GateValues SignalModel::withNoise(GateValues v) {
     if (settings_.noise > 0.0) {
         v.early += noise_(rng_);
         v.late += noise_(rng_);

@@ -1,10 +1,11 @@
 #pragma once
 // What the EM61-LX2 coils measure: a soil background whose early/late ratio
-// equals the soil's filter coefficient, buried metal whose response falls off
+// under each coil equals that coil's soil filter coefficient, buried metal whose response falls off
 // with distance from the coil and decays more steeply from the early to the
 // late gate, and receiver noise. Values are millivolts at the instrument's
 // nominal transmitter current.
 
+#include <array>
 #include <optional>
 #include <random>
 #include <string>
@@ -23,7 +24,7 @@ struct BuriedTarget {
 };
 
 struct SignalSettings {
-    double soilFactor = 310.0;   // filter factor the soil calibrates to
+    std::array<double, 2> soilFactor{310.0, 310.0};  // filter factor the soil calibrates to, per coil
     double soilEarly = 30.0;     // mean early-gate soil response, millivolts
     double noise = 0.5;          // standard deviation per gate, millivolts
     double coilHeight = 0.4;     // coil above ground, metres
@@ -50,16 +51,18 @@ class SignalModel {
 public:
     SignalModel(const SignalSettings& settings, uint64_t seed);
 
-    // Noise-free response at a coil centre.
-    GateValues response(const SitePoint& coil) const;
-    // The same with receiver noise: successive calls draw successive noise.
-    GateValues measure(const SitePoint& coil);
+    // Noise-free response at the centre of coil `coil` (0 left, 1 right).
+    GateValues response(const SitePoint& at, int coil = 0) const;
+    // Receiver noise added to `v`: successive calls draw successive noise.
+    GateValues withNoise(GateValues v);
+    // The response with receiver noise.
+    GateValues measure(const SitePoint& at, int coil = 0) { return withNoise(response(at, coil)); }
 
     const SignalSettings& settings() const { return settings_; }
 
 private:
     SignalSettings settings_;
-    double soilCoefficient_;
+    std::array<double, 2> soilCoefficient_;
     std::mt19937_64 rng_;
     std::normal_distribution<double> noise_;
 };

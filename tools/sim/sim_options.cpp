@@ -28,6 +28,18 @@ bool readPair(const std::string& text, double& first, double& second) {
            readDouble(text.substr(comma + 1), second);
 }
 
+// One to four comma-separated numbers.
+bool readList(const std::string& text, std::vector<double>& values, size_t most) {
+    values.clear();
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        double value = 0.0;
+        if (!readDouble(item, value) || values.size() == most) return false;
+        values.push_back(value);
+    }
+    return !values.empty() && text.back() != ',';
+}
+
 bool readClock(const std::string& text, double& seconds) {
     int h = 0, m = 0;
     double s = 0.0;
@@ -67,7 +79,9 @@ std::string helpText() {
 pseudo-terminals registered in the serial port map <root>/Halvik/Ports/COM<n>
 (<root> = $PROGRAMDATA, else $XDG_DATA_HOME, else ~/.local/share). Runs until
 SIGINT or SIGTERM and then removes its port map entries. Times are seconds of
-simulated time. Press "m" on its terminal to hold the instrument's marker.
+simulated time. Keys on its terminal (or written into a pipe on its standard
+input): "m" holds the instrument's marker, "l" lifts the coils into the air
+and puts them down again.
 
 General:
   --help                    this text
@@ -87,9 +101,16 @@ Instrument (EM61-LX2):
   --current COUNTS          transmitter current (1536; above 2212 is high power)
   --battery VOLTS           battery at the start (12.5)
   --battery-drain V         volts lost per hour (0.2)
+  --offset E,L[,E,L]        the instrument's own offset of each channel, mV at
+                            the nominal current; left coil first (0)
+  --lift START+DURATION     hold the coils in the air during this time: soil and
+                            targets vanish, the offsets stay (repeatable)
+  --frame-log PATH          write every frame sent as a line: seconds, letter,
+                            the four gates in mV as sent, current in counts
 
 Signal:
-  --soil-factor F           filter factor the soil calibrates to (310)
+  --soil-factor F[,F]       filter factor the soil calibrates to under each
+                            coil, left first; one value for both (310)
   --soil-level MV           early-gate soil response (30)
   --noise MV                noise per gate, standard deviation (0.5)
   --targets LIST            buried objects "east,north,depth,strength[,lateRatio]"
@@ -157,7 +178,20 @@ std::optional<SimOptions> parseOptions(const std::vector<std::string>& args, std
         {"--current", [&](const std::string& v) { long long n; return readInt(v, n) && n > 0 && n <= 32767 && (o.em.currentCounts = int(n), true); }},
         {"--battery", [&](const std::string& v) { return readDouble(v, o.em.batteryVolts) && o.em.batteryVolts >= 0 && o.em.batteryVolts < 38; }},
         {"--battery-drain", [&](const std::string& v) { return readDouble(v, o.em.batteryDrainPerHour) && o.em.batteryDrainPerHour >= 0; }},
-        {"--soil-factor", [&](const std::string& v) { return readDouble(v, o.signal.soilFactor) && o.signal.soilFactor > 18; }},
+        {"--soil-factor", [&](const std::string& v) {
+             std::vector<double> f;
+             if (!readList(v, f, 2) || f[0] <= 18 || f.back() <= 18) return false;
+             o.signal.soilFactor = {f[0], f.back()};
+             return true;
+         }},
+        {"--offset", [&](const std::string& v) {
+             std::vector<double> mv;
+             if (!readList(v, mv, 4) || (mv.size() != 2 && mv.size() != 4)) return false;
+             std::copy(mv.begin(), mv.end(), o.em.offsets.begin());
+             return true;
+         }},
+        {"--lift", [&](const std::string& v) { TimeWindow w; return readWindow(v, w) && (o.em.lifted.push_back(w), true); }},
+        {"--frame-log", [&](const std::string& v) { o.frameLog = v; return !v.empty(); }},
         {"--soil-level", [&](const std::string& v) { return readDouble(v, o.signal.soilEarly); }},
         {"--noise", [&](const std::string& v) { return readDouble(v, o.signal.noise) && o.signal.noise >= 0; }},
         {"--targets", [&](const std::string& v) {

@@ -29,6 +29,7 @@ struct SimOptions {
     WalkSettings walk;
     SignalSettings signal;
     FaultSchedule faults;
+    std::filesystem::path frameLog;  // every instrument frame sent, one line each; empty: none
     bool help = false;
     bool quiet = false;
 };

@@ -50,9 +50,18 @@ Simulator::~Simulator() {
     for (Slot& slot : slots_) slot.port->unplug();
     for (const int fd : wakePipe_)
         if (fd >= 0) ::close(fd);
+    if (frameLog_) std::fclose(frameLog_);
 }
 
 bool Simulator::start(std::string& error) {
+    if (instrument_ && !options_.frameLog.empty()) {
+        frameLog_ = std::fopen(options_.frameLog.c_str(), "w");
+        if (!frameLog_) {
+            error = "cannot write the frame log " + options_.frameLog.string();
+            return false;
+        }
+        instrument_->setFrameLog(frameLog_);
+    }
     for (Slot& slot : slots_) {
         if (!slot.port->plug(error)) return false;
         note(std::string(slot.module->name()) + " on COM" + std::to_string(slot.port->comNumber()) + " (" +
@@ -129,14 +138,24 @@ void Simulator::exchange(Slot& slot, SimTime now) {
     if (!out.empty() && !slot.unplugged) slot.port->send(out);
 }
 
+void Simulator::watchKeyboard(int fd) {
+    keyboardFd_ = fd;
+    keyboardIsPipe_ = !isatty(fd);
+    if (keyboardIsPipe_) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
 void Simulator::readKeyboard(SimTime now) {
     if (keyboardFd_ < 0) return;
     char keys[64];
     const ssize_t n = ::read(keyboardFd_, keys, sizeof keys);
-    for (ssize_t i = 0; i < n; ++i) {
-        if ((keys[i] == 'm' || keys[i] == 'M') && instrument_) {
+    // A pipe whose writer has gone has no more keys (a terminal reads 0 when no key waits).
+    if (n == 0 && keyboardIsPipe_) keyboardFd_ = -1;
+    for (ssize_t i = 0; i < n && instrument_; ++i) {
+        if (keys[i] == 'm' || keys[i] == 'M') {
             instrument_->pressMarker(now + fromSeconds(MARKER_KEY_HOLD_S));
             note("marker");
+        } else if (keys[i] == 'l' || keys[i] == 'L') {
+            note(instrument_->toggleLift() ? "coils lifted" : "coils on the ground");
         }
     }
 }

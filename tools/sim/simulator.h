@@ -4,6 +4,7 @@
 // steady clock, and applies the fault schedule.
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -35,8 +36,11 @@ public:
     // Safe from a signal handler and from another thread.
     void requestStop();
 
-    // Reads keys from the terminal: "m" holds the instrument's marker briefly.
-    void watchKeyboard(int fd) { keyboardFd_ = fd; }
+    // Reads keys from a terminal or a pipe: "m" holds the instrument's
+    // marker briefly, "l" lifts the coils or puts them down.
+    // A terminal must be in non-canonical mode with VMIN 0; a pipe is made
+    // non-blocking here.
+    void watchKeyboard(int fd);
 
     Em61Lx2Module* instrument() { return instrument_; }
     GpsModule* gps() { return gps_; }
@@ -70,6 +74,8 @@ private:
     std::chrono::steady_clock::time_point realStart_;
     int wakePipe_[2] = {-1, -1};
     int keyboardFd_ = -1;
+    bool keyboardIsPipe_ = false;
+    std::FILE* frameLog_ = nullptr;
     std::atomic<bool> stop_{false};
 };
 
