@@ -270,12 +270,6 @@ std::vector<TileIndex> tilesOfBox(PixelPoint a, PixelPoint b, TileSize size) {
     return tiles;
 }
 
-bool boxInIndexSpace(PixelPoint a, PixelPoint b, TileSize size) {
-    const TileLocation first = mapPixelToTile(a, size);
-    const TileLocation second = mapPixelToTile(b, size);
-    return tileInIndexSpace(first.tileX, first.tileY) && tileInIndexSpace(second.tileX, second.tileY);
-}
-
 void startSurveyState(MapState& state, int paneWidth, int paneHeight, long mapSize) {
     state.tileRange = {};
     state.tileRange.include(state.liveView.tileX, state.liveView.tileY);

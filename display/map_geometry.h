@@ -119,8 +119,6 @@ struct TileIndex {
 std::vector<TileIndex> tilesAlongLine(PixelPoint from, PixelPoint to, int margin, TileSize size);
 // Tiles of the rectangle spanned by two map pixels (any order).
 std::vector<TileIndex> tilesOfBox(PixelPoint a, PixelPoint b, TileSize size);
-// Whether the rectangle's or line's tiles all lie in the index space.
-bool boxInIndexSpace(PixelPoint a, PixelPoint b, TileSize size);
 
 // Everything the map keeps besides its tiles.
 struct MapState {

@@ -56,9 +56,9 @@ std::optional<std::pair<PixelPoint, PixelPoint>> ShapePainter::lineEnds(const Li
 }
 
 PixelExtent ShapePainter::markExtent(const MarkShape& mark, PixelPoint at) const {
-    const Stamp stamp = markStamp(mark);
-    const PixelPoint low{at.x - stamp.centre.x, at.y + stamp.centre.y - stamp.image.height() + 1};
-    return {low, {low.x + stamp.image.width() - 1, at.y + stamp.centre.y}};
+    const MarkLayout layout = markLayout(mark);
+    const PixelPoint low{at.x - layout.centre.x, at.y + layout.centre.y - layout.size.height() + 1};
+    return {low, {low.x + layout.size.width() - 1, at.y + layout.centre.y}};
 }
 
 std::optional<PixelExtent> ShapePainter::extentOf(const MapShape& shape, const MapState& map) const {
@@ -169,26 +169,34 @@ const ShapePainter::Stamp& ShapePainter::dotStamp(int radius, ShapePen pen) {
 
 // Circles for types 0-2, squares for 3-5 and upward triangles for 6-8, in
 // three sizes; the label after the mark, its top level with the position.
-ShapePainter::Stamp ShapePainter::markStamp(const MarkShape& mark) const {
+ShapePainter::MarkLayout ShapePainter::markLayout(const MarkShape& mark) const {
+    MarkLayout layout;
     const int type = std::clamp(mark.markType, 0, 8);
-    const int shape = type / 3;
-    const int sizeStep = type % 3;
-    const int r = shape == 0 ? sizeStep + 1 : sizeStep + 2;
+    layout.shape = type / 3;
+    layout.sizeStep = type % 3;
+    layout.radius = layout.shape == 0 ? layout.sizeStep + 1 : layout.sizeStep + 2;
     const QFontMetrics metrics(labelFont_);
     const int labelWidth = mark.label.isEmpty() ? 0 : metrics.horizontalAdvance(mark.label) + 2;
     const int labelHeight = mark.label.isEmpty() ? 0 : metrics.height() + 1;
-    const int reach = r + 3;
-    Stamp stamp{QImage(2 * reach + 1 + labelWidth, reach + 1 + std::max(reach, labelHeight),
-                       QImage::Format_ARGB32_Premultiplied),
-                {reach, reach}};
+    const int reach = layout.radius + 3;
+    layout.size = QSize(2 * reach + 1 + labelWidth, reach + 1 + std::max(reach, labelHeight));
+    layout.centre = {reach, reach};
+    layout.ascent = metrics.ascent();
+    return layout;
+}
+
+ShapePainter::Stamp ShapePainter::markStamp(const MarkShape& mark) const {
+    const MarkLayout layout = markLayout(mark);
+    Stamp stamp{QImage(layout.size, QImage::Format_ARGB32_Premultiplied), layout.centre};
     stamp.image.fill(Qt::transparent);
     QPainter painter(&stamp.image);
-    const QPoint c(reach, reach);
+    const QPoint c(layout.centre.x, layout.centre.y);
+    const int r = layout.radius;
     painter.setPen(palette_.backgroundPens[0]);
     painter.setBrush(palette_.backgroundBrush);
-    if (shape == 0) {
+    if (layout.shape == 0) {
         painter.drawEllipse(QRect(c.x() - r - 1, c.y() - r - 1, 2 * r + 2, 2 * r + 2));
-    } else if (shape == 1) {
+    } else if (layout.shape == 1) {
         painter.drawRect(QRect(c.x() - r, c.y() - r, 2 * r, 2 * r));
     } else {
         painter.drawPolygon(QPolygon({QPoint(c.x(), c.y() - r), QPoint(c.x() + r, c.y() + r), QPoint(c.x() - r, c.y() + r)}));
@@ -196,7 +204,7 @@ ShapePainter::Stamp ShapePainter::markStamp(const MarkShape& mark) const {
     if (!mark.label.isEmpty()) {
         painter.setFont(labelFont_);
         painter.setBackgroundMode(Qt::TransparentMode);
-        painter.drawText(QPoint(c.x() + 1 + sizeStep, c.y() + metrics.ascent()), mark.label);
+        painter.drawText(QPoint(c.x() + 1 + layout.sizeStep, c.y() + layout.ascent), mark.label);
     }
     painter.end();
     return stamp;

@@ -107,7 +107,17 @@ private:
         QImage image;      // premultiplied ARGB, transparent around the shape
         PixelPoint centre;  // the stamp pixel that lies on the shape's position
     };
+    // Where a mark and its label lie on its stamp.
+    struct MarkLayout {
+        int shape = 0;     // circle, square, triangle
+        int sizeStep = 0;  // small, medium, large
+        int radius = 1;
+        QSize size;
+        PixelPoint centre;
+        int ascent = 0;  // of the label font
+    };
     const Stamp& dotStamp(int radius, ShapePen pen);
+    MarkLayout markLayout(const MarkShape& mark) const;
     Stamp markStamp(const MarkShape& mark) const;
     PixelExtent markExtent(const MarkShape& mark, PixelPoint at) const;
     std::optional<std::pair<PixelPoint, PixelPoint>> lineEnds(const LineShape& line, const MapState& map) const;

@@ -67,7 +67,7 @@ struct MapRedraw {
 inline const QString MAP_MESSAGE_PLEASE_WAIT = QStringLiteral("Please Wait");
 inline const QString MAP_MESSAGE_WAITING_FOR_GPS = QStringLiteral("Waiting for the first valid GPS position");
 
-// Tile images kept per layer beyond those the views need.
+// Tile images kept per layer; more only while the views need them.
 inline constexpr std::size_t SURVEY_TILE_BUDGET_BYTES = 24u << 20;
 inline constexpr std::size_t BASE_TILE_BUDGET_BYTES = 12u << 20;
 
@@ -118,7 +118,8 @@ public:
     void composeView(const MapViewport& view);
 
     // Drawing primitives, in map units. Shapes beyond the tile index space are
-    // refused (lines are clipped to it); they neither make tiles nor fill the map.
+    // refused (a background line is clipped to it); they neither make tiles
+    // nor fill the map.
     // A background line 1 to 3 px wide, of any length.
     void drawLongLine(MapPoint from, MapPoint to, int width);
     // markType 0..8: small, medium, large circles; squares; triangles. Background pen and brush, base layer.
