@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace velox {
 
 inline constexpr size_t EM61_FRAME_LENGTH = 14;
@@ -73,8 +75,18 @@ private:
     Em61Frame frame_{};
 };
 
-// What the free-running reader does with one recognised frame, besides copying
-// it for the handler and stamping `lastDataTick`.
+// A frame on its way from the reader to the reading handler, with the tick
+// of its last byte.
+struct HandedFrame {
+    Em61Frame frame;
+    Tick tick = 0;
+};
+// Frames waiting for the handler at most: an hour of frames at the
+// instrument's rate; older ones give way when the window has hung so long.
+inline constexpr size_t EM61_HANDOVER_CAPACITY = 65536;
+
+// What the free-running reader does with one recognised frame, besides handing
+// it over and stamping `lastDataTick`.
 struct Em61FrameActions {
     bool playTick = false;  // "SOUND_RESULT", not interrupting
     bool dispatch = false;  // hand the frame to the reading handler

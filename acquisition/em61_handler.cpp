@@ -41,14 +41,20 @@ Em61Handler::Em61Handler(const SurveyConfig& config, SurveyContext& context, Lin
     : config_(config), context_(context), links_(std::move(links)) {}
 
 Em61Readout Em61Handler::onLx2Reading(int message) {
-    auto& buffer = context_.em61.frameBuffer;
-    Em61Record record{};
-    std::copy_n(buffer.begin(), record.size(), record.begin());
-    // The frame's own arrival: the reader stamps it just before handing it over.
-    const Tick tick = context_.acquisition.lastRecordTick;
-    Em61Readout readout = handleFrame(message == WM_LX2_READING_1 ? 1 : 2, record, tick);
-    buffer[0] = 0;
-    return readout;
+    auto& frames = context_.em61.frameBuffer;
+    const std::optional<HandedFrame> handed = frames.pop();
+    if (!handed) return {};
+    countDroppedFrames(frames.takeDropped());
+    Em61Record record = em61RecordFromFrame(handed->frame);
+    // The frame's own arrival, stamped by the reader.
+    return handleFrame(message == WM_LX2_READING_1 ? 1 : 2, record, handed->tick);
+}
+
+// Frames the window did not take in time (it hung for an hour): while
+// logging they were readings of the survey.
+void Em61Handler::countDroppedFrames(uint64_t dropped) {
+    if (dropped > 0 && links_.dataFile && context_.logging.loggingState == LoggingState::Logging)
+        links_.dataFile->countLostRecords(dropped, "readings dropped: the program did not take them in time");
 }
 
 Lx2ReadingInputs Em61Handler::readingInputs(int sensorCount) const {
@@ -92,7 +98,7 @@ void Em61Handler::onNormalising(const Em61NormaliseProgress& progress, Em61Reado
 }
 
 void Em61Handler::onNormalReading(Lx2Reading reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
-    if (context_.logging.loggingState == LoggingState::Logging) logReading(reading, record, tick, readout);
+    if (takenAsLogged(tick)) logReading(reading, record, tick, readout);
 
     readout.markerText = reading.marker ? std::string(MARKER_TEXT) : std::string();
     readout.batteryText = batteryText(reading.batteryVolts);
@@ -106,14 +112,21 @@ void Em61Handler::onNormalReading(Lx2Reading reading, const Em61Record& record, 
     readout.reading = std::move(reading);
 }
 
+// While logging, a frame that arrived before the start of logging (it
+// waited for the window across Go) is no reading of the survey: it is
+// neither written nor counted nor coloured.
+bool Em61Handler::takenAsLogged(Tick tick) const {
+    if (context_.logging.loggingState != LoggingState::Logging) return false;
+    return !links_.dataFile || links_.dataFile->isAtOrAfterLoggingStart(tick);
+}
+
 // Colour entry, reading record, counters and logging time of a reading taken while logging.
 void Em61Handler::logReading(const Lx2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
     if (links_.swath && links_.swath->collecting())
         if (const auto entry = colourEntryOf(reading, readout.sensorCount, config_.colourMapView, *links_.swath))
             links_.swath->colourBufferAppend(*entry);
 
-    DataFile* file = links_.dataFile;
-    if (file && file->isAtOrAfterLoggingStart(tick)) {
+    if (DataFile* file = links_.dataFile) {
         file->writeReading(std::string_view(reinterpret_cast<const char*>(record.data()), record.size()), tick);
         readout.recordWritten = true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The EM61-LX2 reading handlers (one and two sensors) on the user-interface
-// thread: take the frame the reader left in `frameBuffer`, route it by
+// thread: take the oldest frame the reader handed over in `frameBuffer`
+// (with the tick of its arrival), route it by
 // `em61Phase`, and in the normal phase write the reading record while
 // logging, feed the colour swath, count stations and readings, play the
 // alarm sounds and describe what the panes show. Drawing is left to the
@@ -112,7 +113,9 @@ private:
     Em61Readout handleFrame(int sensorCount, Em61Record& record, Tick tick);
     void onNormalising(const Em61NormaliseProgress& progress, Em61Readout& readout);
     void onNormalReading(Lx2Reading reading, const Em61Record& record, Tick tick, Em61Readout& readout);
+    bool takenAsLogged(Tick tick) const;
     void logReading(const Lx2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout);
+    void countDroppedFrames(uint64_t dropped);
     void playAlarm(const AlarmSounds& sounds);
     Lx2ReadingInputs readingInputs(int sensorCount) const;
 

@@ -51,6 +51,7 @@ bool Em61Reader::start() {
     autoMode_ = context_.derived.workingSurveyMode == SURVEY_AUTO;
     framer_.reset();
     counter_ = {};
+    context_.em61.frameBuffer.clear();
     stopRequested_ = false;
     finished_ = false;
     stopEvent_.reset();
@@ -74,7 +75,16 @@ void Em61Reader::join() {
     if (thread_.joinable()) thread_.join();
 }
 
-bool Em61Reader::pause(std::chrono::milliseconds span) { return !stopEvent_.wait(span); }
+// A suspension cuts the pause short: whoever suspends the reader takes the
+// port over at once (the wheel switch talks to the instrument itself).
+bool Em61Reader::pause(std::chrono::milliseconds span) {
+    constexpr std::chrono::milliseconds kSlice{20};
+    for (auto waited = std::chrono::milliseconds::zero(); waited < span; waited += kSlice) {
+        if (stopEvent_.wait(std::min(kSlice, span - waited))) return false;
+        if (gate_.suspendRequested()) break;
+    }
+    return true;
+}
 
 void Em61Reader::runEm61Reader() {
     context_.ports.instrumentPortState = PORT_STATE_READER_RUNNING;
@@ -108,25 +118,27 @@ void Em61Reader::runEm61Reader() {
 }
 
 void Em61Reader::onFrame(const Em61Frame& frame) {
+    // The frame's last byte has just been read: this is its time.
+    const Tick arrived = tickNow();
     auto& em61 = context_.em61;
-    std::copy(frame.bytes.begin(), frame.bytes.end(), em61.frameBuffer.begin());
-    em61.frameBuffer[frame.bytes.size()] = 0;
-
     if (em61.frameCounterReset.exchange(false)) counter_.frameCounter = 0;
     const bool ticksWanted = audioTicks_ && autoMode_ && context_.logging.loggingState == LoggingState::Logging;
     const Em61FrameActions actions = counter_.onFrame(em61.dispatchEvery, ticksWanted);
     if (actions.playTick) sounds_.playSound(SOUND_RESULT, false);
-    if (actions.dispatch) dispatch();
+    if (actions.dispatch) dispatch(frame, arrived);
 
     context_.logging.instrumentLinkBroken = false;
-    context_.acquisition.lastDataTick = tickNow();
+    context_.acquisition.lastDataTick = arrived;
 }
 
-void Em61Reader::dispatch() {
-    context_.acquisition.lastRecordTick = tickNow();
+// Handed over without waiting: the handler takes it whenever the
+// user-interface thread comes to it, and the reader reads on meanwhile.
+void Em61Reader::dispatch(const Em61Frame& frame, Tick arrived) {
+    context_.acquisition.lastRecordTick = arrived;
     // The first frame after a lost connection takes the notice away.
     if (context_.logging.lostShown.exchange(false)) context_.em61.lostNoticeCleared = true;
-    channel_.send(message_);
+    context_.em61.frameBuffer.push({frame, arrived});
+    channel_.post(message_);
 }
 
 // The watchdog found the instrument silent: send "H","X" again and, once it

@@ -1,15 +1,17 @@
 #pragma once
 // The EM61-LX2 reader thread: reads the instrument port byte by byte, frames
 // the stream, keeps one frame in `dispatchEvery` and hands it to the reading
-// handler on the user-interface thread through the hand-over channel,
-// waiting until the handler has consumed `frameBuffer`. While the watchdog
+// handler on the user-interface thread: the frame, stamped with the tick of
+// its last byte, goes into `frameBuffer` and its message is posted, so the
+// reader never waits for the user interface and a busy window never bunches
+// the frames' times. While the watchdog
 // reports the link broken it repeats the "H","X" handshake until the
 // instrument answers; a port that fails (the instrument unplugged) is opened
 // again once a second.
 //
 // Stopping never waits on the user-interface thread: stop() closes the port
-// and releases the channel, so a reader blocked in its hand-over, in a
-// handshake or in a pause returns at once and the thread can be joined.
+// and releases the channel, so a reader in a handshake or in a pause returns
+// at once and the thread can be joined.
 
 #include <atomic>
 #include <chrono>
@@ -66,10 +68,11 @@ public:
 private:
     void runEm61Reader();
     void onFrame(const Em61Frame& frame);
-    void dispatch();
+    void dispatch(const Em61Frame& frame, Tick arrived);
     bool relink();
     bool reopenPort();
-    // Sleeps up to `span`; false when the reader is being stopped.
+    // Sleeps up to `span`, less when the reader is suspended meanwhile;
+    // false when the reader is being stopped.
     bool pause(std::chrono::milliseconds span);
 
     const SurveyConfig& config_;

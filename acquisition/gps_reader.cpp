@@ -63,7 +63,6 @@ void GpsLineHandler::handle(const AssembledLine& line) {
         handleRaw(line);
         return;
     }
-    state_.currentSentence.store(line.text, line.tick);
     state_.lastGpsDataTick = tickNow();
     if (manual_)
         handleManual(kind, line);
@@ -85,7 +84,7 @@ void GpsLineHandler::handleAutoOrWheel(GpsLineKind kind, const AssembledLine& li
             break;
         case GpsLineKind::Status:
             if (writing()) write(line, REC_GPS_FIRST, REC_GPS_CONTINUATION, kSpace);
-            channel_.send(WM_GPS_STATUS);
+            handOver(GpsHandOverKind::Status, line);
             break;
         case GpsLineKind::Other:
             if (format_.checksumRequired) {
@@ -109,7 +108,20 @@ void GpsLineHandler::handlePosition(const AssembledLine& line) {
     }
     state_.lastFixTick = line.tick;
     if (writing()) write(line, REC_GPS_FIRST, REC_GPS_CONTINUATION, kPassedOn);
-    channel_.send(WM_GPS_FIX);
+    handOver(GpsHandOverKind::Fix, line);
+}
+
+void GpsLineHandler::handOver(GpsHandOverKind kind, const AssembledLine& line) {
+    state_.handedSentences.push({kind, {std::string(line.text), line.tick}});
+    channel_.post(kind == GpsHandOverKind::Fix ? WM_GPS_FIX : WM_GPS_STATUS);
+}
+
+std::optional<GpsHandOverKind> takeHandedSentence(GpsReaderState& state) {
+    std::optional<HandedSentence> handed = state.handedSentences.pop();
+    if (!handed) return std::nullopt;
+    state.handedSentences.takeDropped();  // the file has them; only the read-outs skip them
+    state.currentSentence.store(handed->sentence.text, handed->sentence.tick);
+    return handed->kind;
 }
 
 // Manual mode writes nothing by itself and passes every sentence on; the
@@ -117,10 +129,10 @@ void GpsLineHandler::handlePosition(const AssembledLine& line) {
 void GpsLineHandler::handleManual(GpsLineKind kind, const AssembledLine& line) {
     if (kind == GpsLineKind::Position) {
         state_.held.holdPosition(line.text, line.tick);
-        channel_.send(WM_GPS_FIX);
+        handOver(GpsHandOverKind::Fix, line);
     } else if (kind == GpsLineKind::Status) {
         state_.held.holdStatus(line.text, line.tick);
-        channel_.send(WM_GPS_STATUS);
+        handOver(GpsHandOverKind::Status, line);
     }
     writeHeldAfterManualReading();
 }
@@ -189,6 +201,7 @@ bool GpsReader::start() {
     state_.gpsReaderRun = true;
     finished_ = false;
     gate_.suspend();
+    state_.handedSentences.clear();
     channel_.reopen();
     thread_ = std::thread([this] { runGpsReader(); });
     return true;
@@ -243,10 +256,15 @@ void GpsReader::checkSilence() {
 }
 
 void GpsReader::readAvailableBytes() {
-    if (!port_) port_ = context_.ports.gpsPort.load();
     if (!port_) {
-        std::this_thread::sleep_for(kDeadPortPause);
-        return;
+        port_ = context_.ports.gpsPort.load();
+        if (!port_) {
+            std::this_thread::sleep_for(kDeadPortPause);
+            return;
+        }
+        // A port opened again starts a fresh line: a half line of the old
+        // one must not run into the first line of the new.
+        assembler_.clear();
     }
     for (int n = 0; n < kBytesPerPass && state_.gpsReaderRun; ++n) {
         const ReadResult r = port_->readByte();
@@ -269,7 +287,7 @@ void GpsReader::readAvailableBytes() {
 }
 
 void GpsReader::recoverGpsLink() {
-    if (context_.logging.loggingState == LoggingState::Logging) dataFile_.writeEvent(GPS_LINK_BREAK_EVENT, REC_EVENT);
+    if (context_.logging.loggingState == LoggingState::Logging) dataFile_.writeReaderEvent(GPS_LINK_BREAK_EVENT);
     if (config_.audioDisconnectAlarm) sounds_.playSound(kRingSound, false);
     state_.redFields |= linkBreakRedFields(config_.coordinatesDisplay);
 

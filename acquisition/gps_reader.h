@@ -2,18 +2,21 @@
 // The GPS reader thread: reads the GPS port byte by byte, assembles lines,
 // writes every line to the data file while logging, and hands position and
 // status sentences to the fix and status handlers on the user-interface
-// thread through the hand-over channel, waiting until they have read
-// `currentSentence`. A port that stays silent is closed and opened again.
+// thread: the sentence goes into `handedSentences` and its message is
+// posted, so the reader never waits for the user interface (a busy window
+// neither holds it off its port nor bunches the sentences' times). A port
+// that stays silent is closed and opened again.
 //
 // Stopping never waits on the user-interface thread: stop() clears
-// `gpsReaderRun`, closes the port and releases the channel, so a reader
-// blocked in its hand-over returns at once and the thread can be joined.
+// `gpsReaderRun`, closes the port and releases the channel, and the thread
+// can be joined.
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -57,6 +60,7 @@ private:
     bool writing() const;
     bool logging() const;
     void write(const AssembledLine& line, char first, char continuation, char status);
+    void handOver(GpsHandOverKind kind, const AssembledLine& line);
 
     const GpsSentenceFormat& format_;
     bool manual_;
@@ -72,6 +76,10 @@ private:
 // and tells the reader that a reading was taken, so that it writes the first
 // sentences received after it.
 void writeHeldGpsSentences(GpsReaderState& state, DataFile& dataFile);
+
+// The handlers' side of the hand-over: takes the oldest sentence handed
+// over into `currentSentence` and says what it is for; nothing when none waits.
+std::optional<GpsHandOverKind> takeHandedSentence(GpsReaderState& state);
 
 // Read-out fields a connection break paints red, by `coordinatesDisplay`.
 uint32_t linkBreakRedFields(int coordinatesDisplay);

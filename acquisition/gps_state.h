@@ -14,6 +14,7 @@
 
 #include "geo/utm.h"
 #include "platform/clock.h"
+#include "platform/handover_queue.h"
 
 namespace velox {
 
@@ -22,8 +23,8 @@ struct GpsSentence {
     Tick tick = 0;  // when its "$" arrived
 };
 
-// The last accepted sentence. The reader stores it before it hands a message
-// over; the handlers load it while the reader waits for them.
+// The sentence the fix and status handlers decode: the one handed over with
+// the message they are handling.
 class SharedSentence {
 public:
     void store(std::string_view text, Tick tick) {
@@ -109,7 +110,21 @@ enum GpsReadoutField : uint32_t {
     GPS_FIELD_FIX_COUNT = 1u << 11,
 };
 
+// What a sentence handed over is for.
+enum class GpsHandOverKind { Fix, Status };
+struct HandedSentence {
+    GpsHandOverKind kind = GpsHandOverKind::Fix;
+    GpsSentence sentence;
+};
+// Sentences waiting for the handlers at most: minutes of a receiver sending
+// a status sentence at 20 Hz; older ones give way when the window hangs
+// longer (the file has them all: the reader writes them itself).
+inline constexpr size_t GPS_HANDOVER_CAPACITY = 16384;
+
 struct GpsReaderState {
+    // Position and status sentences the reader handed over, oldest first;
+    // the handlers take one per message into `currentSentence`.
+    HandOverQueue<HandedSentence> handedSentences{GPS_HANDOVER_CAPACITY};
     SharedSentence currentSentence;
     HeldSentences held;
     std::atomic<bool> manualReadingTaken{false};  // set by the manual-reading handler, cleared by the reader

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -100,6 +101,9 @@ int runProgram(const Variant& variant, int argc, char** argv) {
         return kExitNoDisplay;
     }
 
+    // A file-size limit makes a write fail, which the data file counts and
+    // reports, instead of ending the program in the middle of a survey.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     // Qt adopts the user's locale; the settings and data files are written
     // with C's number formats, which must keep their decimal point.

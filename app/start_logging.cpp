@@ -89,8 +89,7 @@ bool openPorts(LoggingStart& s) {
 // The EM61-LX2 must answer "H","X" before its reader starts.
 bool startEm61Lx2(LoggingStart& s) {
     if (!instrumentHandshake('H', 'X', 0, s.config, s.context, s.messages)) {
-        s.messages.show("Connection Issue", "Instrument OFF or Disconnected, or wrong COM port selected",
-                        MessageButtons::Ok);
+        s.messages.show(std::string(CONNECTION_ISSUE_TITLE), std::string(CONNECTION_ISSUE_TEXT), MessageButtons::Ok);
         closeInstrumentPort(s.context);
         closeGpsPort(s.context);
         return false;

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "acquisition/monitor_gps_wnd.h"
-#include "app/message_dialog.h"
+#include "platform/qt/message_dialog.h"
 #include "display/alarm_dialogs.h"
 #include "display/scales.h"
 #include "display/screen_log_wnd.h"

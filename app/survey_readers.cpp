@@ -17,7 +17,9 @@ namespace velox {
 
 namespace {
 
-constexpr std::chrono::milliseconds kParkTimeout{500};
+// The longest the reader may take to reach its gate: a reconnection
+// handshake of its own that has started (three tries of a second).
+constexpr std::chrono::milliseconds kParkTimeout{5000};
 constexpr uint32_t kWheelSettleMs = 1300;  // after "H","W" before wheel records come
 constexpr uint32_t kContinuousSettleMs = 100;
 
@@ -28,8 +30,8 @@ SurveyReaders::SurveyReaders(const Variant& variant, SurveyConfig& config, Surve
     : variant_(variant), config_(config), context_(context), screen_(screen), display_(display), sounds_(sounds) {
     screen_.setWorkerHandler(WM_LX2_READING_1, [this] { onInstrumentReading(WM_LX2_READING_1); });
     screen_.setWorkerHandler(WM_LX2_READING_2, [this] { onInstrumentReading(WM_LX2_READING_2); });
-    screen_.setWorkerHandler(WM_GPS_FIX, [this] { onGpsFix(); });
-    screen_.setWorkerHandler(WM_GPS_STATUS, [this] { onGpsStatus(); });
+    screen_.setWorkerHandler(WM_GPS_FIX, [this] { onGpsSentence(); });
+    screen_.setWorkerHandler(WM_GPS_STATUS, [this] { onGpsSentence(); });
 }
 
 SurveyReaders::~SurveyReaders() { stopReaders(); }
@@ -69,25 +71,31 @@ void SurveyReaders::setRecordDecimation(uint32_t everyNth) {
     context_.em61.frameCounterReset = true;
 }
 
-void SurveyReaders::purgeInstrumentPort() {
-    em61Reader_->waitParked(kParkTimeout);
+bool SurveyReaders::purgeInstrumentPort() {
+    if (!em61Reader_->waitParked(kParkTimeout)) return false;
     if (const auto port = context_.ports.instrumentPort.load()) {
         port->purge(PurgeQueue::Transmit);
         port->purge(PurgeQueue::Receive);
     }
+    return true;
 }
 
+// The reader is parked for the whole switch, so that its own reconnection
+// handshake never talks to the instrument at the same time; a reader that
+// does not park in time leaves the instrument as it is.
 bool SurveyReaders::switchInstrumentOutput(uint8_t command, uint32_t settleMs) {
     if (!em61Reader_) return false;
     em61Reader_->suspend();
-    purgeInstrumentPort();
-    const auto port = context_.ports.instrumentPort.load();
+    const auto port = purgeInstrumentPort() ? context_.ports.instrumentPort.load() : nullptr;
     bool answered = false;
     if (port) {
         answered = instrumentHandshake('H', command, 0, config_, context_, screen_.messages());
         if (answered) {
             busyWait(settleMs);
             port->purge(PurgeQueue::Receive);
+            // The instrument has just answered: no reconnection is due, which
+            // would switch it back to continuous output.
+            context_.logging.instrumentLinkBroken = false;
         }
     }
     em61Reader_->resume();
@@ -105,6 +113,8 @@ void SurveyReaders::suspendInstrumentReader() {
 void SurveyReaders::resumeInstrumentReader() {
     if (!em61Reader_) return;
     purgeInstrumentPort();
+    // Frames handed over before the reader was held belong to no step of what follows.
+    context_.em61.frameBuffer.clear();
     // The reader was held on purpose: its silence starts now.
     context_.acquisition.lastDataTick = tickNow();
     em61Reader_->resume();
@@ -156,25 +166,38 @@ void SurveyReaders::setInstrumentNotice(std::span<const std::string> lines) {
     showReadouts();
 }
 
-void SurveyReaders::onGpsFix() {
+// Each message takes the oldest sentence handed over; what it is for
+// decides the handler.
+void SurveyReaders::onGpsSentence() {
     if (!gpsFixHandler_) return;
+    const std::optional<GpsHandOverKind> kind = takeHandedSentence(context_.gpsReader);
+    if (kind == GpsHandOverKind::Fix) onGpsFix();
+    else if (kind == GpsHandOverKind::Status) onGpsStatus();
+}
+
+void SurveyReaders::onGpsFix() {
     const GpsFixOutcome outcome = gpsFixHandler_->onGpsFix(screen_.isVisible());
     if (outcome.enableStateButtons && screen_.control()) screen_.control()->enableStateButtons();
     if (outcome.fixLimitReached) {
-        // Logging is back in Monitoring and the file holds every record; the
-        // operator restarts the program.
-        if (gpsReader_) gpsReader_->suspend();
-        if (em61Reader_) em61Reader_->suspend();
-        screen_.messages().show(std::string(FIX_LIMIT_TITLE), std::string(FIX_LIMIT_TEXT), MessageButtons::Ok);
-        QCoreApplication::exit(0);
+        stopAtFixLimit();
         return;
     }
     display_.onSpeed(gpsFixHandler_->readouts().speedBarValue);
     showReadouts();
 }
 
+// The readers hold still, the file is on the disk and closed, and only then
+// is the operator told so; the program ends once the message is answered
+// (told, not asked: this runs in the fix handler).
+void SurveyReaders::stopAtFixLimit() {
+    if (gpsReader_) gpsReader_->suspend();
+    if (em61Reader_) em61Reader_->suspend();
+    if (LoggingControl* control = screen_.control()) control->stopAtFixLimit();
+    screen_.messages().tell(std::string(FIX_LIMIT_TITLE), std::string(FIX_LIMIT_TEXT),
+                            [] { QCoreApplication::exit(0); });
+}
+
 void SurveyReaders::onGpsStatus() {
-    if (!gpsFixHandler_) return;
     gpsFixHandler_->onGpsStatus();
     showReadouts();
 }

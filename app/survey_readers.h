@@ -49,13 +49,16 @@ public:
 
 private:
     void onInstrumentReading(int message);
+    void onGpsSentence();
     void onGpsFix();
     void onGpsStatus();
+    void stopAtFixLimit();
     void showReadouts();
     // Switches the instrument's output with the reader held off the port.
     bool switchInstrumentOutput(uint8_t command, uint32_t settleMs);
-    // Waits (a little) until the reader is parked, then empties the port's queues.
-    void purgeInstrumentPort();
+    // Waits until the reader is parked, then empties the port's queues;
+    // false (nothing emptied) when it did not park in time.
+    bool purgeInstrumentPort();
 
     const Variant variant_;
     SurveyConfig& config_;

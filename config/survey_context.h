@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "acquisition/em61_frame.h"
 #include "acquisition/gps_state.h"
 #include "config/variant.h"
 #include "platform/clock.h"
+#include "platform/handover_queue.h"
 #include "serial/port_slot.h"
 
 namespace velox {
@@ -92,12 +94,13 @@ struct SurveyContext {
         int readingCount = 0;
     } acquisition;
 
-    // EM61 acquisition: the frame handed from the reader to the reading
+    // EM61 acquisition: the frames handed from the reader to the reading
     // handler and the decimation. The handler keeps its phase, current ring
     // and alarm state itself.
     struct Em61 {
-        // Written by the reader, read by the handler while the reader waits in its hand-over.
-        std::array<uint8_t, 128> frameBuffer{};
+        // Frames the reader handed over, oldest first, each stamped when its
+        // last byte arrived; the reading handler takes one per message.
+        HandOverQueue<HandedFrame> frameBuffer{EM61_HANDOVER_CAPACITY};
         std::atomic<int> dispatchEvery{1};
         std::atomic<bool> frameCounterReset{false};  // asks the reader to restart its count of frames
         // Set by the reader when its frame ended the lost-connection notice; taken by the handler.

@@ -140,16 +140,28 @@ private:
 
 }  // namespace
 
-// Under the speed bar, centred on the part of the bar that has no button below it.
+// Under the speed bar, centred on the part of the bar that has no button
+// below it. Where a row of panes follows the bar (portrait), the line under
+// the bar is as high as the gap. Where the bar stands at the foot of the
+// screen (the landscape map takes the height down to it), the line under it
+// would run into the status band: the caption then ends the line above the
+// bar, at its right end.
 Rect speedCaptionRect(const LoggingLayout& l, int captionWidth) {
     const Rect& bar = l.speedBar;
-    const int top = bar.bottom() + 1;
     const int lh = l.lineHeight;
+    int rowTop = l.clientHeight;
+    for (const Rect& pane : {l.profileArea, l.barArea})
+        if (pane.y > bar.y) rowTop = std::min(rowTop, pane.y);
+    const bool rowBelow = rowTop < bar.bottom() + 1 + lh;
+    const int top = rowBelow ? bar.bottom() : bar.bottom() + 1;
+    const int height = rowBelow ? rowTop - top : lh;
+    if (top + height > l.clientHeight - kStatusBand)
+        return {bar.right() - captionWidth, bar.y - 1 - lh, captionWidth, lh};
     int right = bar.right();
     const Rect& buttons = l.buttonArea;
-    const bool buttonsOnCaptionLine = buttons.y < top + lh && top < buttons.bottom();
+    const bool buttonsOnCaptionLine = buttons.y < top + height && top < buttons.bottom();
     if (buttonsOnCaptionLine && buttons.x < right) right = std::max(bar.x, buttons.x - kButtonClearance);
-    return {bar.x + (right - bar.x - captionWidth) / 2, top, captionWidth, lh};
+    return {bar.x + (right - bar.x - captionWidth) / 2, top, captionWidth, height};
 }
 
 // Where the information block goes: the free space under or beside the profile.
@@ -375,13 +387,20 @@ ReadoutLayout layoutReadouts(const ReadoutInput& in, const TextWidth& width) {
         r.alarm = l.mapShown ? alarmIndicatorGeometry(l.map.x, l.map.width, in.sensorCount, letterWidth)
                              : alarmIndicatorEndingAt(l.profileArea.right(), in.sensorCount, letterWidth);
     }
-    // The file line: in the gap between the map and the speed bar, or after the status without the map.
+    r.speed = speedCaptionRect(l, width("Speed: 88.56 ft/s", ReadoutFont::Text));
+    // The file line: in the gap between the map and the speed bar (left of
+    // the speed caption when it shares the line), or after the status
+    // without the map.
     if (l.mapShown) {
         r.fileLine = {l.map.x + 1, l.map.bottom() + 1, l.map.width - 2, lh};
+        if (r.speed.y < l.speedBar.y) r.fileLine.width = r.speed.x - kSharedGap - r.fileLine.x;
     } else {
         const int end = r.alarm.region.width > 0 ? r.alarm.region.x - 10 : l.profileArea.right();
         r.fileLine = {r.marker.right() + 10, 1, end - r.marker.right() - 10, lh};
     }
+    // The data-file warning: the status band, below the speed bar where that reaches into it.
+    const int warningTop = std::max(l.clientHeight - kStatusBand, l.speedBarShown ? l.speedBar.bottom() : 0);
+    r.writeHealth = {kStatusX, warningTop, l.clientWidth - 2 * kStatusX, l.clientHeight - warningTop};
     const int mapSizeWidth = width(MAP_SIZE_TEMPLATE, ReadoutFont::Text);
     if (l.mapShown) r.mapSize = {l.map.right() - mapSizeWidth, 1, mapSizeWidth, lh};
     const int captionWidth = width("Channel 4/T", ReadoutFont::ChannelCaption);
@@ -389,7 +408,6 @@ ReadoutLayout layoutReadouts(const ReadoutInput& in, const TextWidth& width) {
     int captionCentre = (r.status.right() + (l.mapShown ? r.mapSize.x : l.profileArea.right())) / 2;
     if (in.instrument == InstrumentType::Em61Lx2 && l.mapShown) captionCentre = l.map.x + l.map.width / 2;
     r.channelCaption = {captionCentre - captionWidth / 2, 0, captionWidth, captionHeight};
-    r.speed = speedCaptionRect(l, width("Speed: 88.56 ft/s", ReadoutFont::Text));
     r.scaleMax = {l.barArea.x, l.barArea.y - lh, l.barArea.width, lh};
     r.scaleMin = {l.barArea.x, l.barArea.bottom() + 1, l.barArea.width, lh};
     if (l.portrait) {

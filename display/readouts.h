@@ -110,6 +110,7 @@ struct ReadoutLayout {
     Rect mapSize;
     Rect channelCaption;
     Rect speed;
+    Rect writeHealth;  // the data-file warning, in the status band
     std::vector<Rect> information;  // the information block, framed: one part per place it takes
     bool informationFits = true;    // every field of the block inside its place (else the font must shrink)
     bool wideBlock = false;
@@ -128,7 +129,9 @@ struct ReadoutLayout {
 ReadoutLayout layoutReadouts(const ReadoutInput& in, const TextWidth& width);
 // Where the information block goes, and the instrument status when it has a place of its own (else empty).
 Rect informationRegion(const LoggingLayout& layout);
-// The speed caption of `captionWidth` pixels under the speed bar, clear of the button row.
+// The speed caption of `captionWidth` pixels under the speed bar, clear of
+// the button row; above the bar where there is no line under it above the
+// status band.
 Rect speedCaptionRect(const LoggingLayout& layout, int captionWidth);
 Rect instrumentStatusRegion(const LoggingLayout& layout);
 // The widest lines of the information block, for fitting its font.

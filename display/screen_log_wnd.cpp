@@ -331,7 +331,7 @@ void ScreenLogWnd::placeTexts() {
     const Rect& s = readouts_.status;
     status_->setGeometry(s.x, s.y, s.width + 4, s.height);
     fileName_->setGeometry(qRect(readouts_.fileLine));
-    writeHealth_->setGeometry(21, height() - kStatusBand, width() - 42, kStatusBand);
+    writeHealth_->setGeometry(qRect(readouts_.writeHealth));
     const Rect& over = layout_.profileArea;
     waitingForFix_->setGeometry(over.x, over.y + over.height / 3, over.width, 2 * layout_.lineHeight + 8);
     // The hint stands in the button area; where the pause button shares its row, left of it.
@@ -705,7 +705,7 @@ CoordinateDisplay ScreenLogWnd::coordinateDisplay() const {
 
 void ScreenLogWnd::onStatusTick() {
     if (!control_) return;
-    control_->dataFile().reportPendingFailure();
+    control_->onStatusTick();
     refreshControls();
     repaintBrokenFields();
 }

@@ -18,7 +18,7 @@
 
 #include "acquisition/em61_handler.h"
 #include "acquisition/gps_fix_handler.h"
-#include "app/message_dialog.h"
+#include "platform/qt/message_dialog.h"
 #include "config/survey_config.h"
 #include "config/survey_context.h"
 #include "display/alarm_indicator.h"

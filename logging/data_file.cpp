@@ -120,8 +120,14 @@ bool DataFile::openLocked(const std::filesystem::path& path) {
         ::close(fd);
         return false;
     }
+    struct stat info{};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return false;
+    }
     fd_ = fd;
     path_ = path;
+    if (!misaligned_) wholeEnd_ = info.st_size;
     return true;
 }
 
@@ -134,11 +140,31 @@ void DataFile::closeLocked() {
     if (!synced) noteWriteFailure(0, "flush to disk failed: " + errorText(syncError));
 }
 
+bool DataFile::reopenLocked() {
+    closeLocked();
+    if (!openLocked(path_)) {
+        noteWriteFailure(0, "the file could not be opened again: " + errorText(errno));
+        return false;
+    }
+    if (misaligned_) {
+        if (::ftruncate(fd_, wholeEnd_) != 0) {
+            noteWriteFailure(0, "the end of the file could not be repaired: " + errorText(errno));
+            return false;
+        }
+        misaligned_ = false;
+    }
+    return true;
+}
+
 bool DataFile::open(const std::filesystem::path& path) {
     {
         std::lock_guard lock(writeMutex_);
         closeLocked();
+        attached_ = false;
+        misaligned_ = false;
         if (!openLocked(path)) return false;
+        attached_ = true;
+        gpsGroupsTaken_ = true;
     }
     {
         std::lock_guard lock(healthMutex_);
@@ -153,6 +179,8 @@ void DataFile::close() {
     {
         std::lock_guard lock(writeMutex_);
         closeLocked();
+        attached_ = false;
+        misaligned_ = false;
     }
     reportPendingFailure();
 }
@@ -161,18 +189,32 @@ bool DataFile::reopen() {
     bool reopened;
     {
         std::lock_guard lock(writeMutex_);
-        if (fd_ < 0) return false;
-        closeLocked();
-        reopened = openLocked(path_);
-        if (!reopened) noteWriteFailure(0, "the file could not be opened again: " + errorText(errno));
+        if (!attached_) return false;
+        reopened = reopenLocked();
     }
     reportPendingFailure();
     return reopened;
 }
 
+bool DataFile::recover() {
+    bool recovered;
+    {
+        std::lock_guard lock(writeMutex_);
+        if (!attached_) return false;
+        recovered = (fd_ >= 0 && !misaligned_) || reopenLocked();
+    }
+    reportPendingFailure();
+    return recovered;
+}
+
 bool DataFile::isOpen() const {
     std::lock_guard lock(writeMutex_);
-    return fd_ >= 0;
+    return attached_;
+}
+
+bool DataFile::writable() const {
+    std::lock_guard lock(writeMutex_);
+    return attached_ && fd_ >= 0 && !misaligned_;
 }
 
 int DataFile::descriptor() const {
@@ -184,43 +226,64 @@ bool DataFile::isAtOrAfterLoggingStart(Tick tick) const {
     return static_cast<int32_t>(tick - loggingStartTick_.load()) >= 0;
 }
 
+void DataFile::acceptGpsGroups() {
+    std::lock_guard lock(writeMutex_);
+    gpsGroupsTaken_ = true;
+}
+
+void DataFile::refuseGpsGroups() {
+    std::lock_guard lock(writeMutex_);
+    gpsGroupsTaken_ = false;
+}
+
 // ---- writing and its failures
 
-void DataFile::appendGroup(const std::string& group) {
+void DataFile::appendGroup(const std::string& group, GroupKind kind) {
     if (group.empty()) return;
     {
         std::lock_guard lock(writeMutex_);
-        if (fd_ < 0) return;
-        std::size_t written = 0;
-        int error = 0;
-        // Under the lock a short write can be continued without another
-        // thread's group slipping in between.
-        while (written < group.size()) {
-            const ssize_t n = ::write(fd_, group.data() + written, group.size() - written);
-            if (n > 0) {
-                written += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                error = n < 0 ? errno : ENOSPC;
-                break;
-            }
-        }
-        if (written == group.size()) {
-            noteWriteSuccess();
+        if (!attached_ || (kind == GroupKind::Gps && !gpsGroupsTaken_)) return;
+        if (fd_ < 0 || misaligned_) {
+            // The survey's file, but it cannot take this group: counted as lost.
+            noteWriteFailure(group.size(), {});
         } else {
-            std::string message = errorText(error);
-            // Cut off the part of the group that did reach the file, so the
-            // file ends on the last whole record written before it.
-            struct stat info{};
-            if (written > 0 && (::fstat(fd_, &info) != 0 ||
-                                ::ftruncate(fd_, info.st_size - static_cast<off_t>(written)) != 0)) {
-                message += "; the end of the file could not be repaired: " + errorText(errno);
-            }
-            noteWriteFailure(group.size(), message);
+            writeLocked(group);
         }
     }
     reportPendingFailure();
+}
+
+void DataFile::writeLocked(const std::string& group) {
+    std::size_t written = 0;
+    int error = 0;
+    // Under the lock a short write can be continued without another
+    // thread's group slipping in between.
+    while (written < group.size()) {
+        const ssize_t n = ::write(fd_, group.data() + written, group.size() - written);
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+    }
+    if (written == group.size()) {
+        wholeEnd_ += static_cast<off_t>(written);
+        noteWriteSuccess();
+        return;
+    }
+    std::string message = errorText(error);
+    // Cut off the part of the group that did reach the file, so the file
+    // ends on the last whole record written before it.
+    if (written > 0 && ::ftruncate(fd_, wholeEnd_) != 0) {
+        // Whatever came after would be out of step with the records: the
+        // file takes nothing more until its end is repaired.
+        misaligned_ = true;
+        message += "; the end of the file could not be repaired: " + errorText(errno);
+    }
+    noteWriteFailure(group.size(), message);
 }
 
 void DataFile::noteWriteSuccess() {
@@ -230,13 +293,19 @@ void DataFile::noteWriteSuccess() {
     failing_ = false;
 }
 
+// An empty `error` keeps the one that made the file unwritable.
 void DataFile::noteWriteFailure(std::size_t lostBytes, const std::string& error) {
     std::lock_guard lock(healthMutex_);
     health_.lostRecords += (lostBytes + recordLength_ - 1) / recordLength_;
-    health_.lastError = error;
+    if (!error.empty()) health_.lastError = error;
     if (!health_.failing) noticePending_ = true;  // a new failure episode
     health_.failing = true;
     failing_ = true;
+}
+
+void DataFile::countLostRecords(uint64_t records, const std::string& reason) {
+    noteWriteFailure(records * recordLength_, reason);
+    reportPendingFailure();
 }
 
 WriteHealth DataFile::writeHealth() const {
@@ -245,13 +314,13 @@ WriteHealth DataFile::writeHealth() const {
 }
 
 void DataFile::reportPendingFailure() {
-    // A reader thread never shows a dialog: its failures wait for the creating thread.
+    // A reader thread shows nothing: its failures wait for the creating thread.
     if (std::this_thread::get_id() != ownerThread_ || messages_ == nullptr) return;
     if (!noticePending_.exchange(false)) return;
     const std::string error = writeHealth().lastError;
     const std::string text = "Cannot write to the data file (" + error.substr(0, 120) +
                              ").\r\nRecords are being lost. Check the disk.";
-    messages_->show(std::string(WRITE_FAILURE_TITLE), text, MessageButtons::Ok);
+    messages_->tell(std::string(WRITE_FAILURE_TITLE), text);
 }
 
 // ---- composing records
@@ -446,10 +515,16 @@ void DataFile::writeStationMark(double stationValue) {
     appendGroup(r.finish());
 }
 
-void DataFile::writeEvent(std::u16string_view text, char type) {
+std::string DataFile::eventRecord(std::u16string_view text, char type) const {
     RecordBuilder r(recordLength_);
     r.add(type).field(toStoredBytes(text), 11).padTo(tickOffset(recordLength_)).add(tickText(tickNow()));
-    appendGroup(r.finish());
+    return r.finish();
+}
+
+void DataFile::writeEvent(std::u16string_view text, char type) { appendGroup(eventRecord(text, type)); }
+
+void DataFile::writeReaderEvent(std::u16string_view text) {
+    appendGroup(eventRecord(text, REC_EVENT), GroupKind::Gps);
 }
 
 void DataFile::writeGpsSentence(std::string_view sentence, Tick tick, char firstType, char continuationType,
@@ -461,7 +536,7 @@ void DataFile::writeGpsSentence(std::string_view sentence, Tick tick, char first
     first.add(firstType).field(sentence, piece);
     std::string group = first.finish();
     if (firstType == REC_EVENT) {  // an "other" sentence: its first piece only, no trailer
-        appendGroup(group);
+        appendGroup(group, GroupKind::Gps);
         return;
     }
     for (std::size_t start = piece; start < sentence.size(); start += piece) {
@@ -472,7 +547,7 @@ void DataFile::writeGpsSentence(std::string_view sentence, Tick tick, char first
     RecordBuilder trailer(recordLength_);
     trailer.add(trailerType).add(formatText("%06ld", sentenceCount)).add(status);
     trailer.padTo(tickOffset(recordLength_)).add(tickText(tick));
-    appendGroup(group + trailer.finish());
+    appendGroup(group + trailer.finish(), GroupKind::Gps);
 }
 
 void DataFile::writeReading(std::string_view readingBytes, Tick tick) {

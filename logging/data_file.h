@@ -8,6 +8,12 @@
 // began (so it still ends on a whole record), the lost records are counted,
 // and the operator is told once per failure episode. Closing the file, and
 // the close-and-reopen after a header group or a pause, flush it to the disk.
+//
+// A file once opened stays the survey's file until it is closed, even while
+// it cannot be written: when it could not be opened again, or its end could
+// not be cut back (appending then would misalign every record after it),
+// each group is counted as lost instead, and recover() tries to open and
+// repair it so that writing resumes at the last whole group.
 
 #include <array>
 #include <atomic>
@@ -19,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include <sys/types.h>
 
 #include "config/survey_config.h"
 #include "config/variant.h"
@@ -90,13 +98,21 @@ public:
     // Opens (creating when missing) for reading and appending, no sharing:
     // fails when another program holds the file. Clears the write health.
     bool open(const std::filesystem::path& path);
-    // Flushes to the disk and closes.
+    // Flushes to the disk and closes; the survey has no file afterwards.
     void close();
     // Flushes to the disk, closes and opens again at the end: after each
     // header group and at each pause, so that what was written is on disk.
+    // When it cannot be opened again the file stays the survey's (see above).
     bool reopen();
+    // A survey file that cannot be written is opened again and its end
+    // repaired; true when the file can be written (at once when it could).
+    bool recover();
+    // The survey has a file (opened and not closed), writable or not.
     bool isOpen() const;
-    // For readers of the open file (review, append check); -1 when closed.
+    // The file takes groups now.
+    bool writable() const;
+    // For readers of the open file (review, append check); -1 when closed
+    // or not open again yet.
     int descriptor() const;
 
     const std::filesystem::path& path() const { return path_; }
@@ -110,6 +126,11 @@ public:
 
     // Readings and GPS sentences time-stamped before this tick are not written.
     void setLoggingStartTick(Tick tick) { loggingStartTick_.store(tick); }
+    // GPS groups (and the GPS link-break event) are taken only between these
+    // two: a group that a reader thread is writing when logging pauses is
+    // either in the file before the pause's own event, or not written.
+    void acceptGpsGroups();
+    void refuseGpsGroups();
     Tick loggingStartTick() const { return loggingStartTick_.load(); }
     // True when `tick` is not earlier than the last start of logging
     // (compared across the wrap of the tick counter).
@@ -122,6 +143,8 @@ public:
     void writeTimeMark();
     void writeStationMark(double stationValue);
     void writeEvent(std::u16string_view text, char type = REC_EVENT);
+    // An event of a reader thread: written only while GPS groups are taken.
+    void writeReaderEvent(std::u16string_view text);
     void writeGpsSentence(std::string_view sentence, Tick tick, char firstType, char continuationType, char trailerType,
                           char status, long sentenceCount);
     void writeReading(std::string_view readingBytes, Tick tick);
@@ -131,6 +154,10 @@ public:
     void writeFilterFactors(double left, double right, double previousLeft, double previousRight);
     void writeCalibrationValues(const std::array<double, 6>& values, const std::array<double, 6>& previousValues);
     void writeSwathEdge(int n, double leftX, double leftY, double rightX, double rightY);
+
+    // Records meant for the file that never reached it (dropped on their
+    // way to a writer): counted and reported as lost, with the reason.
+    void countLostRecords(uint64_t records, const std::string& reason);
 
     WriteHealth writeHealth() const;
     // Shows the write-failure message if a failure on another thread has
@@ -152,12 +179,18 @@ private:
     std::string readingRecord(std::string_view bytes, Tick tick) const;
     std::string timeOfDay() const;
 
+    enum class GroupKind { Any, Gps };
     // Appends a composed group; detects and repairs a failed or short write.
-    void appendGroup(const std::string& group);
+    void appendGroup(const std::string& group, GroupKind kind = GroupKind::Any);
+    void writeLocked(const std::string& group);
     void noteWriteFailure(std::size_t lostBytes, const std::string& error);
     void noteWriteSuccess();
     bool openLocked(const std::filesystem::path& path);
     void closeLocked();
+    // Opens the survey's file again and cuts off a group that could not be
+    // cut back before; false (and the file not writable) when either fails.
+    bool reopenLocked();
+    std::string eventRecord(std::u16string_view text, char type) const;
 
     Variant variant_;
     std::size_t recordLength_;
@@ -167,6 +200,10 @@ private:
 
     mutable std::mutex writeMutex_;  // guards the descriptor while a group is written or the file reopened
     int fd_ = -1;
+    bool attached_ = false;     // the survey has this file, writable or not
+    bool misaligned_ = false;   // a group's part could not be cut off: nothing may follow it
+    off_t wholeEnd_ = 0;        // where the last whole group ends
+    bool gpsGroupsTaken_ = true;
     std::filesystem::path path_;
     std::string baseName_;
     std::string nameOverflow_;

@@ -439,25 +439,35 @@ void LoggingControl::go() {
                              MessageButtons::Ok);
         return;
     }
-    mapButtons_ = 0;
     auto& derived = context_.derived;
-    if (config_.surveyMode != SURVEY_MANUAL) derived.activeSurveyMode = config_.surveyMode;
     if (instrumentEnabled()) {
         if (config_.surveyMode == SURVEY_WHEEL) {
             setTimerPeriod(0);
-            links_.acquisition.startWheelTriggering();
+            // Logging in the wrong mode would write readings that are not
+            // the wheel's: without the instrument's answer, Go is refused.
+            if (!links_.acquisition.startWheelTriggering()) {
+                setTimerPeriod(runTimerPeriodMs_);
+                links_.messages.show(std::string(CONNECTION_ISSUE_TITLE), std::string(CONNECTION_ISSUE_TEXT),
+                                     MessageButtons::Ok);
+                return;
+            }
         } else {
             links_.acquisition.setRecordDecimation(config_.surveyMode == SURVEY_AUTO ? derived.recordsPerReading : 1);
         }
     }
+    mapButtons_ = 0;
+    if (config_.surveyMode != SURVEY_MANUAL) derived.activeSurveyMode = config_.surveyMode;
     defaultButton_ = 0;
     pauseHintShown_ = true;
 
+    // A file that could not be written since the last pause is tried again.
+    dataFile_.recover();
     // "$STARTED" goes in before the state changes, so that no GPS group of
     // the new start can precede it in the file.
     const Tick now = tickNow();
     dataFile_.setLoggingStartTick(now);
     dataFile_.writeEvent(fromStoredBytes(STARTED_EVENT));
+    dataFile_.acceptGpsGroups();
     if (display_) display_->loggingResumed();
     context_.logging.loggingState = LoggingState::Logging;
     context_.logging.loggingResumeTick = now;
@@ -471,6 +481,8 @@ void LoggingControl::pause() {
     logging.softMarkerActive = false;
     pauseHintShown_ = false;
     if (display_) display_->loggingSuspended();
+    // A GPS group the reader is writing now goes in before "PAUSED", or not at all.
+    dataFile_.refuseGpsGroups();
     const bool mapFull = mapFullState() == MAP_FULL;
     dataFile_.writeEvent(mapFull ? PAUSED_MAP_FULL_EVENT : PAUSED_EVENT);
     dataFile_.reopen();
@@ -608,6 +620,7 @@ void LoggingControl::exitLogging() {
     stopAcquisition();
     if (procedures_) procedures_->abandon();
     auto& logging = context_.logging;
+    // Also for a file that could not be opened again: it is the survey's.
     if (dataFile_.isOpen()) {
         dataFile_.close();
         dataFile_.setBaseName({});
@@ -617,6 +630,8 @@ void LoggingControl::exitLogging() {
         logging.loggingResumeTick = 0;
         logging.lastLoggingTotalMs = 0;
     }
+    // The next survey of this run gets its full count of positions.
+    context_.gpsReader.loggedFixCount = 0;
     context_.derived.workingGpsOffsetY = config_.gpsOffsetY;
     computeSwathExtents(variant_, config_, context_);
     logging.softMarkerActive = false;
@@ -698,7 +713,22 @@ void LoggingControl::keyWhileNotLogging(int key) {
     if (const int command = menuCommandOfKey(key)) menuCommand(command);
 }
 
-// --- timer 1
+void LoggingControl::stopAtFixLimit() {
+    setTimerPeriod(0);
+    context_.logging.loggingState = LoggingState::Monitoring;
+    pauseHintShown_ = false;
+    // Flushed to the disk and closed before the operator reads that it is saved.
+    dataFile_.close();
+    links_.host.refresh();
+}
+
+// --- timers
+
+void LoggingControl::onStatusTick() {
+    // While logging, a file that cannot be written is tried again.
+    if (state() == LoggingState::Logging && dataFile_.isOpen() && !dataFile_.writable()) dataFile_.recover();
+    dataFile_.reportPendingFailure();
+}
 
 void LoggingControl::onTimer() {
     dataFile_.reportPendingFailure();

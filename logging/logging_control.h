@@ -94,6 +94,8 @@ inline constexpr std::string_view CONTINUE_REFUSED_TEXT =
 inline constexpr std::u16string_view PAUSED_EVENT = u"PAUSED";
 inline constexpr std::u16string_view PAUSED_MAP_FULL_EVENT = u"PAUSED BMP";
 inline constexpr std::u16string_view CONNECTION_BREAK_EVENT = u"1CONN BRK 1";  // "%1dCONN BRK %1d" of 1
+inline constexpr std::string_view CONNECTION_ISSUE_TITLE = "Connection Issue";
+inline constexpr std::string_view CONNECTION_ISSUE_TEXT = "Instrument OFF or Disconnected, or wrong COM port selected";
 inline constexpr std::string_view WAITING_FOR_FIX_TEXT = "Waiting for the first valid GPS position";
 inline constexpr std::array<std::string_view, 3> LOST_CONNECTION_NOTICE{"Lost", "Connection,", "trying"};
 
@@ -229,6 +231,12 @@ public:
 
     // Timer 1: the instrument watchdog.
     void onTimer();
+    // About once a second: a data file that cannot be written is tried again
+    // while logging, and write failures of the reader threads are reported.
+    void onStatusTick();
+    // The GPS positions of the survey reached their limit: timer 1 stops,
+    // logging is over (Monitoring) and the data file is flushed and closed.
+    void stopAtFixLimit();
 
     // --- what the window shows
     LoggingState state() const { return context_.logging.loggingState.load(); }

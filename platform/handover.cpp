@@ -2,6 +2,25 @@
 
 namespace velox {
 
+namespace {
+
+// Handlers running on this thread (one at most, unless a handler sends to
+// itself).
+thread_local int handlersRunning = 0;
+
+// Counts a handler as running for as long as it is in scope.
+class RunningHandler {
+public:
+    RunningHandler() { ++handlersRunning; }
+    ~RunningHandler() { --handlersRunning; }
+    RunningHandler(const RunningHandler&) = delete;
+    RunningHandler& operator=(const RunningHandler&) = delete;
+};
+
+}  // namespace
+
+bool HandOverChannel::handlerRunning() { return handlersRunning > 0; }
+
 void HandOverChannel::setWakeUp(WakeUp wakeUp) {
     std::lock_guard lock(mutex_);
     wakeUp_ = std::move(wakeUp);
@@ -29,7 +48,13 @@ bool HandOverChannel::send(int message) {
     if (std::this_thread::get_id() == uiThread_) {
         Handler handler = handler_;
         lock.unlock();
-        if (handler) handler(message);
+        {
+            RunningHandler running;
+            if (handler) handler(message);
+        }
+        // Messages that came while the handler ran wait for the next dispatch.
+        lock.lock();
+        if (!queue_.empty() && !handlerRunning()) wakeLocked();
         return true;
     }
     Outcome outcome;
@@ -47,13 +72,19 @@ void HandOverChannel::post(int message) {
 }
 
 void HandOverChannel::dispatchPending() {
+    // Called again from a dialog's event loop inside a handler: the messages
+    // wait for the dispatch that runs that handler.
+    if (handlerRunning()) return;
     std::unique_lock lock(mutex_);
     while (!queue_.empty() && !released_) {
         const Pending next = queue_.front();
         queue_.pop_front();
         Handler handler = handler_;
         lock.unlock();
-        if (handler) handler(next.message);
+        {
+            RunningHandler running;
+            if (handler) handler(next.message);
+        }
         lock.lock();
         if (next.outcome) {
             next.outcome->handled = true;

@@ -7,6 +7,10 @@
 // Stopping: the user-interface thread must never wait for a reader that may
 // be waiting for it. `release` wakes every blocked sender at once (their
 // `send` returns false) and refuses further messages until `reopen`.
+//
+// Handlers never nest: a dialog's event loop that runs while a handler is
+// busy does not dispatch the next message; it waits until that handler has
+// returned (so a handler never finds another one half done under it).
 
 #include <condition_variable>
 #include <deque>
@@ -42,6 +46,10 @@ public:
     void release();
     void reopen();
     bool released() const;
+
+    // True on a thread that is running a handler of any channel: nothing
+    // there may wait for the operator.
+    static bool handlerRunning();
 
 private:
     // What a waiting sender learns; lives on the sender's stack while it waits.

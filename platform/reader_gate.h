@@ -21,6 +21,8 @@ public:
         suspended_ = false;
         changed_.notify_all();
     }
+    // The reader is asked to park (it may not have reached the gate yet).
+    bool suspendRequested() const { return suspended_; }
     // Wakes a parked reader so that it sees that it is to end.
     void wake() {
         std::lock_guard lock(mutex_);

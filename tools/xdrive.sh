@@ -123,13 +123,15 @@ log_to_new_file() {
 
 # The frame of a whole-program test, after `set -euo pipefail`: $bin (from
 # VELOX_BIN), a fresh $work folder removed at the end with every process in
-# $pids, and fail, which says why and shows the end of the program's and the
-# stand-in's logs and the lines of $work/dump.txt that match $dump_lines.
+# $pids (after running $at_exit, when set), and fail, which says why and
+# shows the end of the program's and the stand-in's logs and the lines of
+# $work/dump.txt that match $dump_lines.
 begin_whole_program_test() {
     bin="${VELOX_BIN:?VELOX_BIN must name the folder of the programs}"
     work=$(mktemp -d)
     pids=()
-    trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true; rm -rf "$work"' EXIT
+    trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true
+          eval "${at_exit:-}"; rm -rf "$work"' EXIT
     fail() {
         echo "FAIL: $*" >&2
         for log in program sim; do

@@ -102,8 +102,7 @@ void BM_Lx2ReadingHandlerWritingTheRecord(benchmark::State& run) {
     int16_t value = 0;
     for (auto _ : run) {
         const Em61Frame frame = sampleFrame(value);
-        std::copy(frame.bytes.begin(), frame.bytes.end(), context.em61.frameBuffer.begin());
-        context.acquisition.lastRecordTick = tickNow();
+        context.em61.frameBuffer.push({frame, tickNow()});
         value = static_cast<int16_t>((value + 37) % 4000);
         benchmark::DoNotOptimize(handler.onLx2Reading(WM_LX2_READING_2));
     }

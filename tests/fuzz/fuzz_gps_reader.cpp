@@ -1,6 +1,6 @@
 // Streams arbitrary bytes through the GPS reader's line handling and the fix
 // and status handlers, as the reader thread and the user-interface thread
-// would see them (the hand-over runs the handlers at once). The first byte
+// would see them (the handlers run after each line). The first byte
 // picks the input format, the survey mode and the display settings.
 
 #include <cstddef>
@@ -9,7 +9,6 @@
 #include "acquisition/gps_fix_handler.h"
 #include "acquisition/gps_reader.h"
 #include "acquisition/nmea_assembler.h"
-#include "acquisition/worker_messages.h"
 #include "config/survey_config.h"
 #include "config/survey_context.h"
 #include "logging/data_file.h"
@@ -54,17 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velox::GpsFixHandler handler(config, context, format, sounds, map);
     velox::HandOverChannel channel;
     channel.setUiThread(std::this_thread::get_id());
-    channel.setHandler([&](int message) {
-        if (message == velox::WM_GPS_FIX) handler.onGpsFix(true);
-        if (message == velox::WM_GPS_STATUS) handler.onGpsStatus();
+    channel.setHandler([&](int) {
+        const std::optional<velox::GpsHandOverKind> kind = velox::takeHandedSentence(context.gpsReader);
+        if (kind == velox::GpsHandOverKind::Fix) handler.onGpsFix(true);
+        if (kind == velox::GpsHandOverKind::Status) handler.onGpsStatus();
     });
     velox::DataFile file(velox::Variant{velox::InstrumentType::Em61Lx2, velox::ProductLine::Velox});
     velox::GpsLineHandler lines(format, context.derived.workingSurveyMode, context, file, channel);
 
     velox::NmeaLineAssembler assembler;
     for (size_t i = 1; i < size; ++i) {
-        if (const std::optional<velox::AssembledLine> line = assembler.push(data[i], static_cast<velox::Tick>(i * 300)))
+        const auto tick = static_cast<velox::Tick>(i * 300);
+        if (const std::optional<velox::AssembledLine> line = assembler.push(data[i], tick)) {
             lines.handle(*line);
+            channel.dispatchPending();
+        }
         if (data[i] == '~') velox::writeHeldGpsSentences(context.gpsReader, file);  // a manual reading
     }
     return 0;

@@ -19,11 +19,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
 
-#include "app/message_dialog.h"
+#include "platform/qt/message_dialog.h"
 #include "app/start_logging.h"
 #include "app/start_wnd.h"
 #include "app/survey_display.h"
@@ -39,10 +40,14 @@
 #include "display/numbers_wnd.h"
 #include "display/profile_panes.h"
 #include "display/screen_log_wnd.h"
+#include "acquisition/worker_messages.h"
+#include "file_size_limit.h"
 #include "logging/data_file_reader.h"
 #include "em61_test_support.h"
 #include "logging_test_support.h"
 #include "modal_dialogs.h"
+#include "platform/clock.h"
+#include "platform/handover.h"
 #include "serial/ports.h"
 #include "screen_sizes.h"
 #include "serial_pty.h"
@@ -307,6 +312,67 @@ private slots:
         QCOMPARE(s.state(), LoggingState::Monitoring);
         QVERIFY(s.log()->isVisible());
         QCOMPARE(s.fileLabel(), QStringLiteral("File:        "));
+    }
+
+    // The data folder fills up while logging. The failed write of a reading
+    // handler brings the "Data File" message up only after the handler has
+    // returned, and once; readings are handled on while it is on screen; the
+    // lost records show in the status band, clear of the speed caption;
+    // Enter answers the message; with room again writing resumes by itself.
+    void aFullDiskWhileLogging() {
+        LoggingScreen s;
+        test::HandshakePeer peer(s.instrument, "OK");
+        QTest::keyClick(s.window.get(), Qt::Key_L);
+        s.control().enableStateButtons();
+        s.key(Qt::Key_F);
+        s.key(Qt::Key_G);
+        QCOMPARE(s.state(), LoggingState::Logging);
+        DataFile& file = s.control().dataFile();
+        const std::filesystem::path path = file.path();
+        int handled = 0;
+        bool dialogInsideAHandler = false;
+        s.log()->setWorkerHandler(WM_LX2_READING_1, [&] {
+            ++handled;
+            file.writeReading(std::string(16, 'T'), tickNow());
+            dialogInsideAHandler = dialogInsideAHandler || QApplication::activeModalWidget();
+        });
+        const auto readings = [&s](int n) {
+            std::thread([&s, n] {
+                for (int i = 0; i < n; ++i) s.log()->workerChannel().post(WM_LX2_READING_1);
+            }).join();
+        };
+        const auto shownMessages = [] {
+            QList<MessageDialog*> shown;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<MessageDialog*>(top); dialog && dialog->isVisible()) shown << dialog;
+            return shown;
+        };
+        auto* warning = s.log()->findChild<QLabel*>(QStringLiteral("writeHealth"));
+        const std::uintmax_t before = std::filesystem::file_size(path);
+        {
+            test::FileSizeLimit full(before + 10);
+            QVERIFY(full.set());
+            readings(5);
+            QTRY_COMPARE(handled, 5);
+            QTRY_COMPARE(shownMessages().size(), 1);
+            QVERIFY(!dialogInsideAHandler);
+            MessageDialog* message = shownMessages().first();
+            QCOMPARE(message->windowTitle(), QStringLiteral("Data File"));
+            readings(5);
+            QTRY_COMPARE(handled, 10);
+            QCOMPARE(shownMessages().size(), 1);
+            QTRY_VERIFY(warning->isVisible());
+            QVERIFY(warning->text().contains(QStringLiteral("10 records lost")));
+            const Rect& speed = s.log()->readoutLayout().speed;
+            QVERIFY(!warning->geometry().intersects(QRect(speed.x, speed.y, speed.width, speed.height)));
+            QTest::keyClick(message, Qt::Key_Return);
+            QTRY_COMPARE(shownMessages().size(), 0);
+        }
+        QCOMPARE(std::filesystem::file_size(path), before);
+        readings(1);
+        QTRY_COMPARE(handled, 11);
+        QCOMPARE(std::filesystem::file_size(path), before + RECORD_LENGTH);
+        QTRY_VERIFY(!warning->isVisible());
     }
 
     void refusedStarts_data() {
@@ -899,7 +965,7 @@ private slots:
 
         struct WhileShown {
             QString title;
-            uint8_t frameLetter = 0xFF;  // byte 0 of the hand-over buffer
+            bool insideAHandler = true;
             int unreadBefore = 0;
             int unreadAfter = 0;
             bool watchdogQuiet = false;
@@ -907,7 +973,7 @@ private slots:
         } ground;
         whenModalOpens<MessageDialog>([&](MessageDialog* dialog) {
             ground.title = dialog->windowTitle();
-            ground.frameLetter = context.em61.frameBuffer[0];
+            ground.insideAHandler = HandOverChannel::handlerRunning();
             ground.watchdogQuiet = context.calibration.calibrationDialogOpen;
             ground.buttonsOff = !control.stateButtonEnabled(0) && control.stateButtonEnabled(2);
             ground.unreadBefore = instrument.pendingInput();
@@ -917,7 +983,7 @@ private slots:
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
         });
         QTRY_COMPARE_WITH_TIMEOUT(ground.title, QStringLiteral("Filter Calibration Part 2"), 10000);
-        QCOMPARE(ground.frameLetter, uint8_t{0});  // the handler had finished with its frame
+        QVERIFY(!ground.insideAHandler);  // the handler had finished with its frame
         QVERIFY2(ground.unreadAfter > ground.unreadBefore, "the reader reads nothing while the message is open");
         QVERIFY(ground.watchdogQuiet);
         QVERIFY(ground.buttonsOff);

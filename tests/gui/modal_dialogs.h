@@ -12,7 +12,7 @@
 #include <functional>
 #include <type_traits>
 
-#include "app/message_dialog.h"
+#include "platform/qt/message_dialog.h"
 
 namespace velox::test {
 

@@ -16,12 +16,14 @@
 #include <thread>
 
 #include "acquisition/monitor_gps_wnd.h"
-#include "app/message_dialog.h"
+#include "platform/qt/message_dialog.h"
 #include "app/start_wnd.h"
 #include "display/screen_log_wnd.h"
 #include "platform/clock.h"
+#include "platform/handover.h"
 #include "platform/paths.h"
 #include "modal_dialogs.h"
+#include "platform/qt/handover_pump.h"
 
 using namespace velox;
 using test::clickButton;
@@ -384,6 +386,49 @@ private slots:
             clickButton(dialog, "OK");
         });
         QTRY_COMPARE(dialogs, 2);
+    }
+
+    // A handler of a reader's message that tells the operator something (or
+    // shows a message with OK alone) returns at once, even when a dialog's
+    // event loop runs inside it. The messages appear after it has returned,
+    // one at a time and each only once; while one is on screen the readers
+    // go on handing over; Enter and Escape answer them.
+    void messagesFromAHandlerComeAfterItOneAtATime() {
+        QWidget owner;
+        owner.show();
+        QtOperatorMessages messages(&owner);
+        HandOverChannel channel;
+        int handled = 0;
+        int answered = 0;
+        bool dialogInsideTheHandler = false;
+        HandOverPump pump(channel, [&](int message) {
+            ++handled;
+            if (message != 1) return;
+            QCOMPARE(messages.show("Data File", "first", MessageButtons::Ok), 1);
+            messages.tell("Data File", "second", [&answered] { ++answered; });
+            messages.tell("Data File", "first");
+            QCoreApplication::processEvents();  // as a dialog's own event loop would
+            dialogInsideTheHandler = QApplication::activeModalWidget() != nullptr;
+        });
+        std::thread([&] { channel.post(1); }).join();
+        QTRY_VERIFY(messages.shownMessage());
+        QVERIFY(!dialogInsideTheHandler);
+        QCOMPARE(messageOf(messages.shownMessage()).text, QStringLiteral("first"));
+        QCOMPARE(messages.waitingMessages(), std::size_t(1));
+
+        std::thread([&] {
+            for (int i = 0; i < 5; ++i) channel.post(2);
+        }).join();
+        QTRY_COMPARE(handled, 6);
+        QCOMPARE(messageOf(messages.shownMessage()).text, QStringLiteral("first"));
+
+        QTest::keyClick(messages.shownMessage(), Qt::Key_Return);
+        QTRY_VERIFY(messages.shownMessage() && messageOf(messages.shownMessage()).text == QStringLiteral("second"));
+        QCOMPARE(answered, 0);
+        QTest::keyClick(messages.shownMessage(), Qt::Key_Escape);
+        QTRY_COMPARE(answered, 1);
+        QTRY_VERIFY(!messages.shownMessage());
+        QCOMPARE(messages.waitingMessages(), std::size_t(0));
     }
 };
 

@@ -221,8 +221,7 @@ public:
     Em61Readout deliver(const std::array<int16_t, 4>& words) {
         FrameValues v;
         v.words = words;
-        const Em61Frame frame = em61Frame(v);
-        std::copy(frame.bytes.begin(), frame.bytes.end(), context.em61.frameBuffer.begin());
+        context.em61.frameBuffer.push({em61Frame(v), tickNow()});
         return handler.onLx2Reading(message());
     }
     void deliver(const std::array<int16_t, 4>& words, int frames) {

@@ -2,13 +2,18 @@
 // thread's, and a failed write leaves whole records, counts what was lost
 // and tells the operator once.
 
-#include <signal.h>
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <thread>
 
 #include "data_file_test_support.h"
+#include "file_size_limit.h"
 
 namespace velox::test {
 namespace {
@@ -29,26 +34,20 @@ protected:
     }
 };
 
-// Limits the size of every file this process writes, as a full disk would,
-// and lifts the limit again when it goes out of scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+// Sets or clears the append-only attribute of a file (its end can then not be
+// cut off); false where the file system or the user cannot.
+bool setAppendOnly(const std::filesystem::path& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    sighandler_t previousHandler_;
-};
+    ::close(fd);
+    return done;
+}
 
 // The record types that follow the first record of each group, in order.
 const std::map<char, std::string> kGroupTails = {
@@ -181,6 +180,124 @@ TEST_F(DataFileWrites, ReopenKeepsAppendingAndTheFileIsNotShared) {
     EXPECT_EQ(records[0].substr(0, 9), "X$STARTED");
     EXPECT_EQ(records[1].substr(0, 7), "XPAUSED");
     EXPECT_TRUE(other.open(path)) << "closed files can be opened again";
+}
+
+}  // namespace
+}  // namespace velox::test
+
+namespace velox::test {
+namespace {
+
+std::vector<std::string> recordTypes(const std::filesystem::path& path) {
+    std::vector<std::string> out;
+    for (const std::string& r : splitRecords(readFile(path), RECORD_LENGTH)) out.push_back(r.substr(0, 9));
+    return out;
+}
+
+// The file's path cannot be opened (the file moved aside and a folder in its
+// place) when the file is closed and opened again at a pause: it stays the
+// survey's file, every group is counted as lost, and once the path is back
+// writing resumes at the end of the same file.
+TEST_F(DataFileWrites, AFileThatCannotBeOpenedAgainStaysTheSurveysAndCountsWhatItLoses) {
+    DataFile file(kLx2, &messages);
+    ASSERT_TRUE(file.open(path));
+    file.writeEvent(u"$STARTED");
+    const std::filesystem::path aside = root.path() / "aside.RX2";
+    std::filesystem::rename(path, aside);
+    std::filesystem::create_directory(path);
+
+    EXPECT_FALSE(file.reopen());
+    EXPECT_TRUE(file.isOpen()) << "still the survey's file";
+    EXPECT_FALSE(file.writable());
+    EXPECT_EQ(file.path(), path);
+    writeGpsGroup(file, 1);
+    file.writeEvent(u"PAUSED");
+    WriteHealth health = file.writeHealth();
+    EXPECT_TRUE(health.failing);
+    EXPECT_EQ(health.lostRecords, 5u) << "the GPS group's four records and the event";
+    EXPECT_NE(health.lastError.find("could not be opened again"), std::string::npos) << health.lastError;
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_FALSE(file.recover()) << "the path is still taken";
+    EXPECT_EQ(messages.shown().size(), 1u) << "one message for the whole episode";
+
+    std::filesystem::remove(path);
+    std::filesystem::rename(aside, path);
+    EXPECT_TRUE(file.recover());
+    EXPECT_TRUE(file.writable());
+    file.writeEvent(u"$STARTED");
+    file.close();
+    EXPECT_FALSE(file.writeHealth().failing);
+    EXPECT_EQ(file.writeHealth().lostRecords, 5u);
+    EXPECT_EQ(recordTypes(path), (std::vector<std::string>{"X$STARTED", "X$STARTED"}));
+}
+
+// A short write whose part cannot be cut off (the file is append-only): the
+// file takes nothing more, since every record after the part would be out of
+// step; the groups are counted as lost until the end is repaired, and the
+// repaired file ends on whole records again.
+TEST_F(DataFileWrites, AGroupWhosePartCannotBeCutOffStopsTheFileUntilItsEndIsRepaired) {
+    DataFile file(kLx2, &messages);
+    ASSERT_TRUE(file.open(path));
+    file.writeEvent(u"$STARTED");
+    const std::uintmax_t whole = std::filesystem::file_size(path);
+    if (!setAppendOnly(path, true)) GTEST_SKIP() << "no append-only attribute on this file system";
+    {
+        FileSizeLimit full(whole + 20);
+        writeGpsGroup(file, 1);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), whole + 20) << "the part stays: it could not be cut off";
+    EXPECT_FALSE(file.writable());
+    EXPECT_NE(file.writeHealth().lastError.find("could not be repaired"), std::string::npos);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    file.writeEvent(u"PAUSED");
+    EXPECT_EQ(std::filesystem::file_size(path), whole + 20) << "nothing is appended after the part";
+    EXPECT_EQ(file.writeHealth().lostRecords, 5u);
+    EXPECT_FALSE(file.recover());
+
+    ASSERT_TRUE(setAppendOnly(path, false));
+    EXPECT_TRUE(file.recover());
+    EXPECT_EQ(std::filesystem::file_size(path), whole);
+    file.writeEvent(u"$STARTED");
+    file.close();
+    EXPECT_EQ(recordTypes(path), (std::vector<std::string>{"X$STARTED", "X$STARTED"}));
+    EXPECT_EQ(messages.shown().size(), 1u);
+}
+
+// The GPS thread writes its groups at full speed while logging pauses: each
+// group is either before the pause's event or not written at all, until
+// logging starts again.
+TEST_F(DataFileWrites, NoGpsGroupFollowsThePauseEvent) {
+    DataFile file(kLx2, &messages);
+    ASSERT_TRUE(file.open(path));
+    std::atomic<bool> stop{false};
+    std::atomic<long> groups{0};
+    std::thread gps([&] {
+        while (!stop) {
+            writeGpsGroup(file, groups++);
+            file.writeReaderEvent(u"GPS CONN BRK");
+        }
+    });
+    while (groups < 50) std::this_thread::yield();
+    file.refuseGpsGroups();
+    file.writeEvent(u"PAUSED");
+    const long atPause = groups;
+    while (groups < atPause + 50) std::this_thread::yield();
+    file.writeEvent(u"$STARTED");
+    file.acceptGpsGroups();
+    const long atStart = groups;
+    while (groups < atStart + 50) std::this_thread::yield();
+    stop = true;
+    gps.join();
+    file.close();
+
+    const std::vector<std::string> types = recordTypes(path);
+    const auto paused = std::find(types.begin(), types.end(), "XPAUSED  ");
+    const auto started = std::find(types.begin(), types.end(), "X$STARTED");
+    ASSERT_NE(paused, types.end());
+    ASSERT_NE(started, types.end());
+    EXPECT_GT(paused - types.begin(), 0) << "groups before the pause are written";
+    EXPECT_EQ(started - paused, 1) << "nothing of the GPS thread between the pause and the new start";
+    EXPECT_GT(types.end() - started, 1) << "groups after the new start are written";
 }
 
 }  // namespace

@@ -40,10 +40,7 @@ protected:
 
     // Hands a frame over as the reader does, stamped `tick`.
     Em61Readout deliver(const FrameValues& values, int message = WM_LX2_READING_1, std::optional<Tick> tick = {}) {
-        const Em61Frame frame = em61Frame(values);
-        std::copy(frame.bytes.begin(), frame.bytes.end(), context.em61.frameBuffer.begin());
-        context.em61.frameBuffer[frame.bytes.size()] = 0;
-        context.acquisition.lastRecordTick = tick.value_or(clock.tick);
+        context.em61.frameBuffer.push({em61Frame(values), tick.value_or(clock.tick)});
         return handler.onLx2Reading(message);
     }
 
@@ -117,7 +114,7 @@ TEST_F(Em61HandlerTest, ReferenceFrameGivesItsMillivoltsReadOutsAndRecord) {
     EXPECT_EQ(r.channelTexts[2], r.channelTexts[0]) << "F = E with a zero filter coefficient";
     EXPECT_TRUE(r.channelTexts[3].empty()) << "one sensor has no right-hand read-outs";
     EXPECT_EQ(r.markerText, "");
-    EXPECT_EQ(context.em61.frameBuffer[0], 0) << "the handler marks the buffer consumed";
+    EXPECT_EQ(context.em61.frameBuffer.size(), 0u) << "the handler took the frame";
 
     const std::vector<LoggedReading> written = readings();
     ASSERT_EQ(written.size(), 1u);
@@ -146,31 +143,58 @@ TEST_F(Em61HandlerTest, TwoSensorsReadFourChannelsAndBothFilteredValues) {
 }
 
 // Only readings of the Logging state, stamped at or after the start of
-// logging, reach the file; the counters move in the Logging state only.
+// logging, reach the file, and only those are counted, coloured and drawn in
+// the profile: a frame that arrived before Go and was handled after it
+// belongs to no logging run.
 TEST_F(Em61HandlerTest, RecordsAreWrittenOnlyWhileLoggingAndNotBeforeTheLoggingStart) {
     const struct {
         LoggingState state;
         Tick tick;
-        bool written;
-        bool counted;
+        bool logged;
     } cases[] = {
-        {LoggingState::Logging, kTick, true, true},
-        {LoggingState::Logging, kTick + 1000, true, true},
-        {LoggingState::Logging, kTick - 1, false, true},
-        {LoggingState::StandBy, kTick + 1000, false, false},
-        {LoggingState::Monitoring, kTick + 1000, false, false},
+        {LoggingState::Logging, kTick, true},
+        {LoggingState::Logging, kTick + 1000, true},
+        {LoggingState::Logging, kTick - 1, false},
+        {LoggingState::StandBy, kTick + 1000, false},
+        {LoggingState::Monitoring, kTick + 1000, false},
     };
     normalise();
     for (const auto& c : cases) {
         context.logging.loggingState = c.state;
         const std::size_t before = readings().size();
+        const std::size_t coloursBefore = swath.entries.size();
         const int countBefore = context.acquisition.readingCount;
         const Em61Readout r = deliver({}, WM_LX2_READING_1, c.tick);
-        EXPECT_EQ(r.recordWritten, c.written) << static_cast<int>(c.state) << " " << c.tick;
-        EXPECT_EQ(readings().size(), before + (c.written ? 1 : 0));
-        EXPECT_EQ(context.acquisition.readingCount, countBefore + (c.counted ? 1 : 0));
+        const std::string where = std::to_string(static_cast<int>(c.state)) + " " + std::to_string(c.tick);
+        EXPECT_EQ(r.recordWritten, c.logged) << where;
+        EXPECT_EQ(r.counted, c.logged) << where;
+        EXPECT_EQ(readings().size(), before + (c.logged ? 1 : 0)) << where;
+        EXPECT_EQ(swath.entries.size(), coloursBefore + (c.logged ? 1 : 0)) << where;
+        EXPECT_EQ(context.acquisition.readingCount, countBefore + (c.logged ? 1 : 0)) << where;
         EXPECT_TRUE(r.reading) << "read-outs are refreshed in every state";
     }
+}
+
+// Frames wait for the handler in the order they came, each with its own
+// tick; frames the window never took (it hung) are counted as lost records.
+TEST_F(Em61HandlerTest, FramesAreTakenInOrderWithTheirTicksAndDroppedOnesCountAsLost) {
+    normalise();
+    for (int i = 0; i < 3; ++i)
+        context.em61.frameBuffer.push({em61Frame({.words = {static_cast<int16_t>(10 * i), 0, 0, 0}}), kTick + 55u * i});
+    for (int i = 0; i < 3; ++i) handler.onLx2Reading(WM_LX2_READING_1);
+    EXPECT_FALSE(handler.onLx2Reading(WM_LX2_READING_1).reading) << "a message without a frame does nothing";
+    const std::vector<LoggedReading> written = readings();
+    ASSERT_EQ(written.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(written[i].words[0], 10 * i);
+        EXPECT_EQ(written[i].tick, kTick + 55u * i);
+    }
+
+    HandOverQueue<HandedFrame>& frames = context.em61.frameBuffer;
+    for (std::size_t i = 0; i < EM61_HANDOVER_CAPACITY + 5; ++i) frames.push({em61Frame({}), kTick + 1});
+    deliver({});
+    EXPECT_EQ(file.writeHealth().lostRecords, 6u) << "five, and the one pushed out by the last frame";
+    EXPECT_NE(file.writeHealth().lastError.find("dropped"), std::string::npos);
 }
 
 TEST_F(Em61HandlerTest, LoggingWithoutAnOpenFileStillCounts) {

@@ -275,12 +275,13 @@ TEST_F(ScriptedEm61Reader, TicksSoundEveryNinthFrameOnlyWhileLoggingInAuto) {
     EXPECT_EQ(tickSoundsAfter(18), 0) << "ticks switched off";
 }
 
-// The user-interface thread stops the reader while the reader waits for it
-// in its hand-over: stop returns at once and the thread ends.
-TEST_F(ScriptedEm61Reader, StopWhileTheReaderWaitsOnTheUserInterfaceDoesNotDeadlock) {
+// The user-interface thread stops the reader while a frame it handed over
+// still waits for the user interface: stop returns at once, the thread ends,
+// and the frame is not handled later.
+TEST_F(ScriptedEm61Reader, StopWhileAFrameWaitsForTheUserInterfaceDoesNotDeadlock) {
     ASSERT_TRUE(reader.start());
     device.send(wireFrame({}));
-    ASSERT_TRUE(ui.waitForMessage(5s)) << "the reader is in its hand-over";
+    ASSERT_TRUE(ui.waitForMessage(5s)) << "the frame is handed over";
 
     const auto before = SteadyClock::now();
     reader.stop();
@@ -300,17 +301,77 @@ TEST_F(ScriptedEm61Reader, SuspendedReaderLeavesThePortAloneUntilResumed) {
     reader.resume();
     EXPECT_TRUE(ui.pumpUntil([&] { return messagesSeen.size() == 2; }, 5s));
 
-    // Suspended by the handler while the reader waits in its hand-over: it
-    // parks once the handler has returned, before the next frame.
+    // Suspended by a handler: the reader parks at its next pass and reads
+    // nothing more until it is resumed.
     afterMessage = [&] { reader.suspend(); };
-    device.send(wireFrame({}) + wireFrame({}));
+    device.send(wireFrame({}));
     EXPECT_TRUE(ui.pumpUntil([&] { return messagesSeen.size() == 3; }, 5s));
     EXPECT_TRUE(reader.waitParked(2s));
+    afterMessage = nullptr;
+    device.send(wireFrame({}) + wireFrame({}));
     ui.pumpFor(200ms);
     EXPECT_EQ(messagesSeen.size(), 3u);
+    EXPECT_GT(device.pendingInput(), 0);
     reader.stop();
     reader.join();
     EXPECT_FALSE(reader.running()) << "stop ends a suspended reader";
+}
+
+// The window takes no frame for a while (a long redraw, a dialog of its
+// own): the reader reads on, each frame keeps the time its last byte came,
+// and the instrument never looks silent to the watchdog. Once the window
+// takes them, the readings are logged with those times, not bunched.
+TEST_F(ScriptedEm61Reader, AStalledWindowNeitherHoldsTheReaderNorBunchesTheTicks) {
+    ManualClock clock(50'000);
+    ASSERT_TRUE(reader.start());
+    device.send(wireFrame({}) + wireFrame({}) + wireFrame({}));
+    ASSERT_TRUE(ui.pumpUntil([&] { return messagesSeen.size() == CURRENT_WINDOW; }, 5s));  // normalised
+    startLogging();
+
+    constexpr int kFrames = 8;
+    std::vector<Tick> sent;
+    for (int i = 0; i < kFrames; ++i) {
+        clock.advance(55);
+        sent.push_back(tickNow());
+        device.send(wireFrame({.words = {static_cast<int16_t>(i), 0, 0, 0}}));
+        const auto deadline = SteadyClock::now() + 5s;
+        while (context.acquisition.lastDataTick != sent.back() && SteadyClock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(context.acquisition.lastDataTick.load(), sent.back()) << "the reader read frame " << i;
+    }
+    EXPECT_EQ(messagesSeen.size(), CURRENT_WINDOW) << "the window took nothing meanwhile";
+
+    ASSERT_TRUE(ui.pumpUntil([&] { return messagesSeen.size() == CURRENT_WINDOW + kFrames; }, 5s));
+    const std::vector<LoggedReading> records = readingRecords();
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(kFrames));
+    for (int i = 0; i < kFrames; ++i) {
+        EXPECT_EQ(records[i].words[0], i);
+        EXPECT_EQ(records[i].tick, sent[i]) << i;
+    }
+    reader.stop();  // before the clock it reads goes
+    reader.join();
+}
+
+// The wheel switch suspends a reader that is reconnecting on its own: the
+// reader parks at once after its handshake (its pause after the handshake
+// gives way) and then leaves the port to the switch.
+TEST_F(ScriptedEm61Reader, AReconnectingReaderParksForTheWheelSwitch) {
+    ASSERT_TRUE(reader.start());
+    context.logging.instrumentLinkBroken = true;
+    std::string commands;
+    ASSERT_TRUE(ui.pumpUntil(
+        [&] {
+            commands += device.receive(10ms);
+            return commands.find("HX") != std::string::npos;
+        },
+        5s));
+    device.send("OK");
+    reader.suspend();
+    const auto asked = SteadyClock::now();
+    ASSERT_TRUE(reader.waitParked(5s));
+    EXPECT_LT(SteadyClock::now() - asked, EM61_RELINK_PAUSE) << "not after the whole pause";
+    EXPECT_EQ(device.receive(300ms), "") << "a parked reader sends nothing";
+    reader.resume();
 }
 
 TEST_F(ScriptedEm61Reader, TwentyStartsAndStopsLeaveNoThreadOrDescriptorBehind) {

@@ -50,12 +50,13 @@ const std::string kPseudoGga = "$GPGGA,123519,5000.000,N,1000.000,E,1,,,,M";
 const std::string kPseudoOther = "$TSXYZ,1,2,3";
 
 // The user-interface thread: drains the channel while `draining`, recording
-// each message with the sentence the handler found in `currentSentence`.
+// each message with the sentence its handler takes over.
 class UiThread {
 public:
     UiThread(HandOverChannel& channel, SurveyContext& context) : channel_(channel) {
         channel_.setWakeUp([this] { woken_ = true; });
         channel_.setHandler([this, &context](int message) {
+            takeHandedSentence(context.gpsReader);
             std::lock_guard lock(mutex_);
             seen_.push_back({message, context.gpsReader.currentSentence.load().text});
         });
@@ -174,8 +175,6 @@ protected:
 
 // Each kind of line, in each kind of format and mode, streamed through the
 // port: what is written (in order), what is handed over, what is counted.
-// Every case ends in a line of its own, so that the test sees when the
-// reader has come to the end.
 TEST_F(GpsReaderRig, RecordsAndMessagesForEachKindOfLine) {
     struct Case {
         const char* name;
@@ -251,10 +250,13 @@ TEST_F(GpsReaderRig, RecordsAndMessagesForEachKindOfLine) {
         std::string stream;
         for (const std::string& line : c.lines) stream += line + "\r\n";
         casePty.send(stream);
-        ASSERT_TRUE(eventually([&] { return caseContext.gpsReader.currentSentence.load().text == c.lines.back(); }));
-        ASSERT_TRUE(eventually([&] { return caseUi.seen().size() >= c.messages.size(); }));
+        // Everything expected comes; the lines after the last effect change nothing.
+        eventually([&] {
+            return writtenTo(caseFile) == c.written && caseUi.seen() == c.messages &&
+                   caseContext.gpsReader.gpsSentenceCount == c.sentenceCount && casePty.pendingInput() == 0;
+        });
         caseReader.stop();
-        caseReader.join();  // the last line has been handled whole
+        caseReader.join();
 
         EXPECT_EQ(writtenTo(caseFile), c.written);
         EXPECT_EQ(caseUi.seen(), c.messages);
@@ -373,6 +375,57 @@ TEST_F(GpsReaderRig, SilenceBreaksTheLinkEveryPeriodUntilLinesReturn) {
     EXPECT_TRUE(messages.shown().empty());
 }
 
+// The half line the old port left is not glued to the first bytes of the
+// port opened again: what follows is a line of its own (a raw line here),
+// no position made of two halves.
+TEST_F(GpsReaderRig, APortOpenedAgainStartsAFreshLine) {
+    setLogging(true);
+    startReader(1);
+    const std::size_t half = 20;
+    pty.send(kGga.substr(0, half));
+    ASSERT_TRUE(eventually([&] { return pty.pendingInput() == 0; }));
+    clock.advance(GPS_SILENCE_MS + 1);
+    ASSERT_TRUE(eventually([&] { return !written().empty(); }));  // the break's event
+    ASSERT_TRUE(eventually([&] { return !context.gpsReader.gpsLinkBroken && context.ports.gpsPortState == 2; }));
+    sendLine(kGga.substr(half));
+    ASSERT_TRUE(writtenCountReaches(2));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(ui.seen().empty()) << "no position was handed over";
+    const Written raw = written()[1];
+    EXPECT_EQ(raw.first, '?');
+    EXPECT_EQ(raw.sentence, kGga.substr(half));
+}
+
+// The window does not take the sentences for a while: the reader reads on
+// and writes every line with the time its "$" came, and the handlers get
+// every position afterwards, in order.
+TEST_F(GpsReaderRig, AStalledWindowNeitherHoldsTheReaderNorBunchesTheTicks) {
+    setLogging(true);
+    file.setLoggingStartTick(kStart);
+    ui.draining = false;
+    startReader(1);
+    std::vector<std::string> sentences;
+    for (int i = 0; i < 6; ++i) {
+        sentences.push_back(withChecksum("GPGGA,12351" + std::to_string(i) +
+                                         ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+        sendLine(sentences.back());
+        ASSERT_TRUE(writtenCountReaches(sentences.size())) << "the reader is not held by the window";
+        clock.advance(1000);
+    }
+    EXPECT_TRUE(ui.seen().empty());
+    DataFileReader records(file.path(), file.recordLength());
+    RecordScanner scanner(records, layoutOf(kLx2.instrumentType, kLx2.productLine));
+    std::vector<Tick> ticks;
+    while (const std::optional<ScannedRecord> next = scanner.next())
+        if (next->group && next->group->tick) ticks.push_back(*next->group->tick);
+    ASSERT_EQ(ticks.size(), sentences.size());
+    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i], kStart + 1000 * i) << i;
+
+    ui.draining = true;
+    ASSERT_TRUE(eventually([&] { return ui.seen().size() == sentences.size(); }));
+    for (std::size_t i = 0; i < sentences.size(); ++i) EXPECT_EQ(ui.seen()[i].sentence, sentences[i]) << i;
+}
+
 TEST_F(GpsReaderRig, APortThatCannotBeReopenedIsReportedAndTriedAgain) {
     setLogging(false);
     config.audioDisconnectAlarm = 0;
@@ -398,7 +451,7 @@ TEST_F(GpsReaderRig, APortThatCannotBeReopenedIsReportedAndTriedAgain) {
     EXPECT_EQ(messages.shown().size(), 1u);
 }
 
-TEST_F(GpsReaderRig, StopReleasesAReaderWaitingForTheUserInterface) {
+TEST_F(GpsReaderRig, StopEndsAReaderWhoseSentencesWaitForTheUserInterface) {
     ui.draining = false;  // the user-interface thread is busy elsewhere
     startReader(1);
     sendLine(kGga);
@@ -423,7 +476,9 @@ TEST_F(GpsReaderRig, StopBeforeResumeEndsTheSuspendedThread) {
     EXPECT_FALSE(suspended.start());
     sendLine(kGga);
     ASSERT_TRUE(suspended.waitParked(5s));
-    EXPECT_EQ(pty.pendingInput(), static_cast<int>(kGga.size() + 2));  // nothing read while suspended
+    // The line reaches the port's queue a moment after it was sent, and stays
+    // there: nothing is read while suspended.
+    EXPECT_TRUE(eventually([&] { return pty.pendingInput() == static_cast<int>(kGga.size() + 2); }));
     suspended.stop();
     suspended.join();
     EXPECT_FALSE(suspended.running());

@@ -2,11 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/event.h"
 #include "platform/handover.h"
+#include "platform/handover_queue.h"
+#include "platform/operator_messages.h"
 
 namespace velox {
 namespace {
@@ -97,6 +100,42 @@ TEST(HandOver, ReleaseFromInsideAHandlerStopsTheRest) {
     EXPECT_EQ(handled, 1);
 }
 
+// A handler that opens a dialog runs an event loop of its own, which drains
+// the channel again: the next message waits until the handler has returned,
+// so no handler ever runs inside another.
+TEST(HandOver, HandlersNeverNest) {
+    HandOverChannel channel;
+    std::vector<std::string> order;
+    EXPECT_FALSE(HandOverChannel::handlerRunning());
+    channel.setHandler([&](int message) {
+        EXPECT_TRUE(HandOverChannel::handlerRunning());
+        order.push_back("begin " + std::to_string(message));
+        if (message == 1) channel.dispatchPending();  // the dialog's event loop
+        order.push_back("end " + std::to_string(message));
+    });
+    channel.post(1);
+    channel.post(2);
+    channel.dispatchPending();
+    EXPECT_EQ(order, (std::vector<std::string>{"begin 1", "end 1", "begin 2", "end 2"}));
+    EXPECT_FALSE(HandOverChannel::handlerRunning());
+}
+
+// Items handed over wait in order and never make the reader wait; a taker
+// that did not come for a long time finds the newest ones and the count of
+// those that gave way.
+TEST(HandOver, QueueKeepsOrderAndCountsWhatGaveWay) {
+    HandOverQueue<int> queue(3);
+    for (int i = 1; i <= 5; ++i) queue.push(i);
+    EXPECT_EQ(queue.takeDropped(), 2u);
+    EXPECT_EQ(queue.takeDropped(), 0u);
+    std::vector<int> taken;
+    while (const auto item = queue.pop()) taken.push_back(*item);
+    EXPECT_EQ(taken, (std::vector<int>{3, 4, 5}));
+    queue.push(6);
+    queue.clear();
+    EXPECT_FALSE(queue.pop());
+}
+
 TEST(HandOver, TwoReadersAtFullSpeed) {
     HandOverChannel channel;
     int total = 0;
@@ -107,6 +146,12 @@ TEST(HandOver, TwoReadersAtFullSpeed) {
     a.join();
     b.join();
     EXPECT_EQ(total, 6000);
+}
+
+// A question where nobody may wait for its answer is a fault of the caller:
+// a debug build stops there; otherwise the answer is "No", never "Yes".
+TEST(OperatorMessagesDeathTest, AQuestionWhereNobodyMayWaitIsRefused) {
+    EXPECT_DEBUG_DEATH(EXPECT_EQ(refuseQuestion("Confirm Exit", "Exit Logging?"), 0), "");
 }
 
 }  // namespace

@@ -301,6 +301,93 @@ TEST(LoggingStates, WheelModeSwitchesTheInstrumentAroundLogging) {
     EXPECT_EQ(s.acquisition.calls.back(), "wheelOff");
 }
 
+// An instrument that does not acknowledge the wheel command: Go is refused
+// with the connection message, nothing is written and logging does not
+// start in the wrong mode.
+TEST(LoggingStates, WheelModeWithoutTheInstrumentsAnswerStaysInStandBy) {
+    SurveyConfig wheel;
+    wheel.surveyMode = SURVEY_WHEEL;
+    Screen s(kLx2, wheel);
+    s.toStandBy();
+    s.acquisition.wheelAnswers = false;
+    const int activeMode = s.context.derived.activeSurveyMode;
+    s.control->go();
+    EXPECT_EQ(s.state(), LoggingState::StandBy);
+    ASSERT_EQ(s.messages.shown().size(), 1u);
+    EXPECT_EQ(s.messages.shown()[0].title, "Connection Issue");
+    EXPECT_EQ(s.messages.shown()[0].text, "Instrument OFF or Disconnected, or wrong COM port selected");
+    EXPECT_EQ(s.host.timerPeriod, 100u) << "the watchdog runs on";
+    EXPECT_EQ(s.context.derived.activeSurveyMode, activeMode);
+    EXPECT_NE(s.control->mapButtonsEnabled(), 0u);
+    EXPECT_TRUE(s.events().empty());
+
+    s.acquisition.wheelAnswers = true;
+    s.control->go();
+    EXPECT_EQ(s.state(), LoggingState::Logging);
+}
+
+// The file cannot be opened again at a pause (its path is taken by a
+// folder): it stays the survey's file with its name, what cannot be written
+// is counted and shown, Go and the status tick while logging try it again,
+// and once it opens writing resumes in the same file. Leaving logging then
+// resets the counters as always.
+TEST(LoggingStates, AFileThatCannotBeReopenedKeepsItsNameCountsItsLossesAndIsRetried) {
+    Screen s;
+    s.toStandBy();
+    s.control->go();
+    const std::filesystem::path path = s.control->dataFile().path();
+    const std::filesystem::path aside = s.data.path() / "aside.RX2";
+    std::filesystem::rename(path, aside);
+    std::filesystem::create_directory(path);
+
+    s.control->pause();
+    EXPECT_TRUE(s.control->fileOpen());
+    EXPECT_EQ(s.control->fileText(), "File: " + path.filename().string());
+    s.control->go();
+    EXPECT_EQ(s.state(), LoggingState::Logging);
+    s.control->onStatusTick();
+    EXPECT_FALSE(s.control->dataFile().writable());
+    const std::string health = s.control->writeHealthText();
+    EXPECT_NE(health.find("1 records lost"), std::string::npos) << health;
+    ASSERT_EQ(s.messages.shown().size(), 1u);
+    EXPECT_EQ(s.messages.shown()[0].title, "Data File");
+
+    std::filesystem::remove(path);
+    std::filesystem::rename(aside, path);
+    s.control->onStatusTick();
+    EXPECT_TRUE(s.control->dataFile().writable());
+    s.context.logging.lineCount = 3;
+    s.control->pause();
+    EXPECT_EQ(s.events(), (std::vector<std::string>{"X$STARTED", "XPAUSED", "XPAUSED"}));
+
+    s.messages.answers["Confirm Exit"] = 1;
+    s.control->exitLogging();
+    EXPECT_FALSE(s.control->fileOpen());
+    EXPECT_EQ(s.context.logging.lineCount, 0);
+    EXPECT_EQ(s.control->fileText(), "File:        ");
+}
+
+// The GPS positions reached their limit: timer 1 stops, logging is over and
+// the file is on the disk, closed, before the operator is told it is saved.
+// A second survey of the same run starts from no positions.
+TEST(LoggingStates, FixLimitClosesTheFileAndTheNextSurveyCountsAfresh) {
+    Screen s;
+    s.toStandBy();
+    s.control->go();
+    s.context.gpsReader.loggedFixCount = 7200;
+    s.control->stopAtFixLimit();
+    EXPECT_EQ(s.host.timerPeriod, 0u);
+    EXPECT_EQ(s.state(), LoggingState::Monitoring);
+    EXPECT_FALSE(s.control->dataFile().writable());
+    EXPECT_EQ(s.events(), std::vector<std::string>{"X$STARTED"});
+
+    Screen next;
+    next.toStandBy();
+    next.context.gpsReader.loggedFixCount = 1234;
+    next.control->exitLogging();
+    EXPECT_EQ(next.context.gpsReader.loggedFixCount, 0);
+}
+
 TEST(LoggingKeys, PauseKeyChoices) {
     // pauseKey, key, pauses
     const std::tuple<int, int, bool> cases[] = {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/logging_layout.h"
+#include "display/readouts.h"
 #include "screen_sizes.h"
 
 using namespace velox;
@@ -194,8 +195,10 @@ TEST(LoggingLayout, PaneSetPerInstrument) {
 }
 
 // Every instrument, orientation, map view and screen size the window can have:
-// everything on the screen, above the status band, and nothing shown at once overlapping.
+// everything on the screen, above the status band, and nothing shown at once
+// overlapping; the speed caption ("Speed: 88.56 ft/s", about 110 pixels) included.
 TEST(LoggingLayout, EverythingFitsWithoutOverlap) {
+    constexpr int kSpeedCaptionWidth = 110;
     for (const test::ScreenSize& s : test::kScreenSizes) {
         const int w = s.clientWidth();
         const int h = s.clientHeight();
@@ -208,11 +211,19 @@ TEST(LoggingLayout, EverythingFitsWithoutOverlap) {
                         const LoggingLayout l = layoutLoggingScreen(in);
                         const std::string where = s.describe() + " " + instrumentName(type) + " sensors " +
                                                   std::to_string(sensors) + (map ? " map" : " no map");
-                        const auto all = shownTogether(l);
+                        auto all = shownTogether(l);
+                        if (l.speedBarShown) all.push_back({"speed caption", speedCaptionRect(l, kSpeedCaptionWidth)});
                         for (std::size_t i = 0; i < all.size(); ++i) {
                             if (empty(all[i].rect)) continue;
                             EXPECT_TRUE(inside(all[i].rect, w, h)) << where << ": " << all[i].name;
-                            EXPECT_GE(all[i].rect.height, all[i].name == "speed" ? 8 : s.lineHeight)
+                            if (all[i].name == "speed caption") {
+                                EXPECT_TRUE(inside(all[i].rect, w, h - kStatusBand)) << where;
+                            }
+                            int least = s.lineHeight;
+                            if (all[i].name == "speed") least = 8;
+                            // In portrait the line under the bar is Lh - 2 high.
+                            if (all[i].name == "speed caption") least = s.lineHeight - 2;
+                            EXPECT_GE(all[i].rect.height, least)
                                 << where << ": " << all[i].name;
                             for (std::size_t j = i + 1; j < all.size(); ++j)
                                 EXPECT_FALSE(overlap(all[i].rect, all[j].rect))

@@ -36,7 +36,7 @@ public:
     }
     bool startWheelTriggering() override {
         calls.push_back("wheelOn");
-        return true;
+        return wheelAnswers;
     }
     void stopWheelTriggering() override { calls.push_back("wheelOff"); }
     void suspendInstrumentReader() override { calls.push_back("suspendInstrument"); }
@@ -51,6 +51,7 @@ public:
     }
     std::vector<std::string> calls;
     uint32_t decimation = 0;
+    bool wheelAnswers = true;  // the instrument acknowledges "H","W"
 };
 
 // Accepts the proposed name in the proposed folder, or a fixed path.

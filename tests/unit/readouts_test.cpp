@@ -347,19 +347,32 @@ TEST(Readouts, LandscapeWithoutMapFitsEveryLine) {
     }
 }
 
-// The speed caption stays under its bar and never under a button, in every layout.
-TEST(Readouts, SpeedCaptionNeverUnderAButton) {
+// The speed caption stays beside its bar (under it, or in the line above it
+// where the bar stands at the foot of the screen), never under a button nor
+// in the status band with the data-file warning, and the file line sharing
+// its line stops short of it; in every layout.
+TEST(Readouts, SpeedCaptionNeverUnderAButtonNorTheWarning) {
     auto check = [](const test::ScreenSize& s, bool map) {
         const LoggingLayout l = layoutLoggingScreen(screen(s, map));
-        const Rect speed = readoutsFor(l).speed;
+        const ReadoutLayout r = readoutsFor(l);
+        const Rect speed = r.speed;
         const std::string where = s.describe() + (map ? " map" : " no map");
-        EXPECT_EQ(speed.y, l.speedBar.bottom() + 1) << where;
+        const bool under = speed.y >= l.speedBar.bottom() && speed.y <= l.speedBar.bottom() + 1;
+        EXPECT_TRUE(under || speed.bottom() + 1 == l.speedBar.y) << where;
+        EXPECT_GE(speed.height, s.lineHeight - 2) << where;
         EXPECT_GE(speed.x, l.speedBar.x) << where;
         EXPECT_LE(speed.right(), l.speedBar.right()) << where;
+        EXPECT_LE(speed.bottom(), s.clientHeight() - kStatusBand) << where;
         std::vector<Rect> buttons(l.stateButtons.begin(), l.stateButtons.end());
         buttons.push_back(l.pauseButton);
         if (l.mapButtonsShown) buttons.insert(buttons.end(), l.mapButtons.begin(), l.mapButtons.end());
         for (const Rect& b : buttons) EXPECT_FALSE(overlap(speed, b)) << where;
+        for (const Rect& t : takenPlaces(l)) EXPECT_FALSE(overlap(r.writeHealth, t)) << where;
+        for (const Rect& text : {speed, r.fileLine, r.status, r.scaleMin})
+            EXPECT_FALSE(overlap(r.writeHealth, text)) << where;
+        EXPECT_FALSE(overlap(speed, r.fileLine)) << where;
+        EXPECT_EQ(r.writeHealth.bottom(), s.clientHeight()) << where;
+        EXPECT_GE(r.writeHealth.height, kStatusBand - 2) << where;
     };
     for (const bool map : {true, false})
         for (const test::ScreenSize& s : test::kScreenSizes) check(s, map);
@@ -397,7 +410,8 @@ TEST(Readouts, PortraitProfileScaleLimits) {
 // Without the map the button row starts under the middle of the speed bar:
 // the caption stands on the part of the bar left of the buttons, clear of
 // them and nearer that part's middle than the bar's. With the map it is
-// centred under its bar.
+// centred under its bar, or ends the line above it where the map takes the
+// height down to the bar.
 TEST(Readouts, SpeedCaptionCentredLeftOfTheButtons) {
     for (const test::ScreenSize& s : test::kScreenSizes) {
         if (s.portrait()) continue;
@@ -412,9 +426,12 @@ TEST(Readouts, SpeedCaptionCentredLeftOfTheButtons) {
         EXPECT_LT(std::abs(centre - freeMiddle), std::abs(centre - barMiddle)) << where;
 
         const LoggingLayout withMap = layoutLandscape(screen(s, true));
-        const Rect under = speedCaptionRect(withMap, 120);
-        EXPECT_LE(std::abs(under.x + under.width / 2 - (withMap.speedBar.x + withMap.speedBar.width / 2)), 1)
-            << where;
+        const Rect beside = speedCaptionRect(withMap, 120);
+        if (beside.y < withMap.speedBar.y)
+            EXPECT_EQ(beside.right(), withMap.speedBar.right()) << where;
+        else
+            EXPECT_LE(std::abs(beside.x + beside.width / 2 - (withMap.speedBar.x + withMap.speedBar.width / 2)), 1)
+                << where;
     }
 }
 
@@ -427,7 +444,11 @@ TEST(Readouts, TopLine) {
     EXPECT_EQ(r.mapSize.right(), l.map.right());
     // The EM61-LX2 centres the channel caption over the map, where its alarm boxes are.
     EXPECT_EQ(r.channelCaption.x + r.channelCaption.width / 2, l.map.x + l.map.width / 2);
-    EXPECT_EQ(r.speed.y, l.speedBar.bottom() + 1);
+    // The map takes the height down to the speed bar: its caption ends the line above it, after the file name.
+    EXPECT_EQ(r.speed.bottom() + 1, l.speedBar.y);
+    EXPECT_EQ(r.speed.right(), l.speedBar.right());
+    EXPECT_EQ(r.fileLine.y, r.speed.y);
+    EXPECT_LT(r.fileLine.right(), r.speed.x);
     EXPECT_FALSE(pauseHintUsesCaptionFont(999));
     EXPECT_TRUE(pauseHintUsesCaptionFont(1000));
 }

@@ -90,6 +90,8 @@ General:
   --speed F                 run F times faster than real time (1)
   --duration S              stop after S simulated seconds (run until stopped)
   --quiet                   print nothing but errors
+  --sent-copy PREFIX        append every byte each device puts on its line to
+                            PREFIX.em61-lx2 and PREFIX.gps
 
 Instrument (EM61-LX2):
   --no-instrument           no instrument port
@@ -164,6 +166,7 @@ std::optional<SimOptions> parseOptions(const std::vector<std::string>& args, std
         {"--seed", [&](const std::string& v) { long long n; return readInt(v, n) && (o.seed = uint64_t(n), true); }},
         {"--speed", [&](const std::string& v) { return readDouble(v, o.speed) && o.speed > 0 && o.speed <= 1000; }},
         {"--duration", [&](const std::string& v) { return readDouble(v, o.duration) && o.duration >= 0; }},
+        {"--sent-copy", [&](const std::string& v) { o.sentCopy = v; return !v.empty(); }},
         {"--em-port", [&](const std::string& v) { long long n; return readInt(v, n) && n >= 1 && n <= 60 && (o.instrumentCom = int(n), true); }},
         {"--sensors", [&](const std::string& v) { return (v == "1" || v == "2") && (o.em.sensorCount = v[0] - '0', true); }},
         {"--answer", [&](const std::string& v) {

@@ -30,6 +30,9 @@ struct SimOptions {
     SignalSettings signal;
     FaultSchedule faults;
     std::filesystem::path frameLog;  // every instrument frame sent, one line each; empty: none
+    // Non-empty: every byte a device puts on its line is appended to
+    // <sentCopy>.<device name>, so that a test can check what a program logged.
+    std::filesystem::path sentCopy;
     bool help = false;
     bool quiet = false;
 };

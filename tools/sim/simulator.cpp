@@ -47,7 +47,10 @@ Simulator::Simulator(const SimOptions& options)
 }
 
 Simulator::~Simulator() {
-    for (Slot& slot : slots_) slot.port->unplug();
+    for (Slot& slot : slots_) {
+        slot.port->unplug();
+        if (slot.sentCopy) std::fclose(slot.sentCopy);
+    }
     for (const int fd : wakePipe_)
         if (fd >= 0) ::close(fd);
     if (frameLog_) std::fclose(frameLog_);
@@ -64,6 +67,14 @@ bool Simulator::start(std::string& error) {
     }
     for (Slot& slot : slots_) {
         if (!slot.port->plug(error)) return false;
+        if (!options_.sentCopy.empty()) {
+            const std::string copy = options_.sentCopy.string() + "." + std::string(slot.module->name());
+            slot.sentCopy = std::fopen(copy.c_str(), "ab");
+            if (!slot.sentCopy) {
+                error = "cannot write " + copy;
+                return false;
+            }
+        }
         note(std::string(slot.module->name()) + " on COM" + std::to_string(slot.port->comNumber()) + " (" +
              slot.port->slavePath() + ")");
     }
@@ -135,7 +146,12 @@ void Simulator::exchange(Slot& slot, SimTime now) {
     }
     slot.module->emitDue(now, out);
     // An unplugged device goes on working; its output reaches nobody.
-    if (!out.empty() && !slot.unplugged) slot.port->send(out);
+    if (out.empty() || slot.unplugged) return;
+    const size_t dropped = slot.port->send(out);
+    if (slot.sentCopy) {
+        std::fwrite(out.data(), 1, out.size() - dropped, slot.sentCopy);
+        std::fflush(slot.sentCopy);
+    }
 }
 
 void Simulator::watchKeyboard(int fd) {

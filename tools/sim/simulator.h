@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -54,6 +55,7 @@ private:
         bool off = false;
         bool unplugged = false;
         SimTime nextNoise = NEVER;
+        std::FILE* sentCopy = nullptr;  // what went on the line, when asked for
     };
 
     void applyFaults(SimTime now);
