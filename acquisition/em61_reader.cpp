@@ -19,6 +19,7 @@ namespace {
 
 // How often a port that failed (the instrument unplugged) is tried again.
 constexpr std::chrono::milliseconds PORT_RETRY_INTERVAL{1000};
+constexpr uint32_t EM61_IDLE_WAIT_MS = 100;
 
 // The reader thread shows nothing: a port that cannot be reopened is tried
 // again later, and the operator already sees the lost-connection notice.
@@ -120,6 +121,11 @@ void Em61Reader::runEm61Reader() {
             if (outcome == Em61Framer::Outcome::Frame) onFrame(framer_.frame());
             // Two end bytes arrived: the instrument is talking.
             else if (outcome == Em61Framer::Outcome::RejectedLetter) context_.logging.instrumentLinkBroken = false;
+        } else if (read.status == ReadStatus::TimedOut) {
+            // Between frames the reader sleeps until the next byte (a stop closes
+            // the port and wakes it), looking at the gate and the watchdog's flag
+            // a few times a second rather than at every read time-out.
+            port_->waitForInput(EM61_IDLE_WAIT_MS);
         } else if (read.status == ReadStatus::Closed) {
             break;
         } else if (read.status == ReadStatus::Failed && !reopenPort()) {

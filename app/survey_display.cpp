@@ -31,7 +31,7 @@ SurveyDisplay::SurveyDisplay(const Variant& variant, SurveyConfig& config, Surve
         if (LoggingControl* control = screen_.control(); control && control->fileOpen())
             control->dataFile().writeSwathEdge(n, leftX, leftY, rightX, rightY);
     });
-    connectMapHooks();
+    map_.setHost(this);
     screen_.mapWnd()->showMapView(map_);
     ColorBarWnd* colourBar = screen_.colorBarWnd();
     colourBar->placeFor(variant_.instrumentType);
@@ -41,19 +41,12 @@ SurveyDisplay::SurveyDisplay(const Variant& variant, SurveyConfig& config, Surve
     screen_.setDisplay(*this);
 }
 
-void SurveyDisplay::connectMapHooks() {
-    MapHooks& hooks = map_.hooks();
-    hooks.mapViewActive = [this] { return mapViewActive(); };
-    hooks.reviewActive = [] { return false; };
-    hooks.redrawSurvey = [this] { replaySurvey(); };
-    hooks.captionChanged = [this] { screen_.update(); };
-    hooks.repaintLoggingWindow = [this] { screen_.update(); };
-}
-
-bool SurveyDisplay::mapViewActive() const {
+bool SurveyDisplay::mapShown() const {
     const LoggingControl* control = screen_.control();
     return control && control->mapViewActive();
 }
+
+void SurveyDisplay::mapSizeChanged() { screen_.update(); }
 
 void SurveyDisplay::onLayout() {
     // The screen itself may still be hidden here: the layout says whether the map is shown.
@@ -61,26 +54,21 @@ void SurveyDisplay::onLayout() {
     if (screen_.layout().mapShown) map_.setPaneSize(mapPane->width(), mapPane->height());
     relayoutPanes();
     screen_.speedWnd()->setSpeedScale(config_.speedScaleMax);
-    ColorBarWnd* colourBar = screen_.colorBarWnd();
-    colourBar->setScale(config_.readingScaleMin, config_.readingScaleMax);
-    colourBar->setInphaseScale(config_.inphaseScaleMin, config_.inphaseScaleMax);
 }
 
-void SurveyDisplay::replaySurvey() {
+void SurveyDisplay::replaySurvey(MapView& map) {
     LoggingControl* control = screen_.control();
     if (!control || !control->fileOpen()) return;
     const DataFileReader reader = DataFileReader::onDescriptor(control->dataFile().descriptor(), RECORD_LENGTH);
-    replayFileToMap(reader, config_, swath_.scale(), map_, [this] {
-        map_.advanceProgress();
+    replayFileToMap(reader, config_, swath_.scale(), map, [this, &map] {
+        map.advanceProgress();
         screen_.mapWnd()->repaint();
     });
 }
 
-void SurveyDisplay::syncMapFullState() {
-    LoggingControl* control = screen_.control();
-    if (!control) return;
-    const int mapFull = map_.mapFullState();
-    if (mapFull == 0 || (mapFull == 1 && control->mapFullState() == 0)) control->setMapFullState(mapFull);
+void SurveyDisplay::redrawSurveyColours() {
+    swath_.updateScale();
+    map_.rebuild({.survey = true});
 }
 
 void SurveyDisplay::relayoutPanes() {
@@ -114,24 +102,16 @@ void SurveyDisplay::surveyStarted() {
 
 void SurveyDisplay::panMap(MapDirection direction) { map_.mapPan(direction); }
 
-void SurveyDisplay::colourChannelChanged() {
-    swath_.updateScale();
-    map_.mapRebuild(1);
-    replaySurvey();
-    map_.showLiveView();
-}
+void SurveyDisplay::colourChannelChanged() { redrawSurveyColours(); }
 
 void SurveyDisplay::readingScaleDialog() {
+    const bool preview = mapShown() && config_.colourMapView > 0 && config_.gpsInput != 0;
     const ReadingScaleOutcome outcome =
-        ReadingScaleDialog::run(&screen_, variant_, config_, mapViewActive() ? screen_.colorBarWnd() : nullptr);
+        ReadingScaleDialog::run(&screen_, variant_, config_, preview ? screen_.colorBarWnd() : nullptr);
     if (!outcome.accepted) return;
     relayoutPanes();
     swath_.updateScale();
-    if (outcome.rebuildMap && config_.colourMapView > 0) {
-        map_.mapRebuild(1);
-        replaySurvey();
-        map_.showLiveView();
-    }
+    if (outcome.rebuildMap && config_.colourMapView > 0) redrawSurveyColours();
     screen_.update();
 }
 
@@ -142,9 +122,7 @@ void SurveyDisplay::speedScaleDialog() {
     }
 }
 
-void SurveyDisplay::mapSizeDialog() {
-    if (mapApplySizeDialog(&screen_, map_, screen_.messages(), sounds_) == 1) syncMapFullState();
-}
+void SurveyDisplay::mapSizeDialog() { mapApplySizeDialog(&screen_, map_, config_, screen_.messages(), sounds_); }
 
 void SurveyDisplay::alarmSettingsDialog() {
     if (runAlarmSetupDialog(&screen_, variant_, config_) == 1) screen_.update();
@@ -182,7 +160,6 @@ void SurveyDisplay::closeColourPiece() {
 
 void SurveyDisplay::onFix(const MapFix& fix) {
     map_.mapOnFix(fix.logging, fix.position.northing, fix.position.easting, fix.distance);
-    syncMapFullState();
 }
 
 }  // namespace velox

@@ -23,7 +23,7 @@ namespace velox {
 class ScreenLogWnd;
 class SoundPlayer;
 
-class SurveyDisplay final : public LoggingDisplay, public MapSink {
+class SurveyDisplay final : public LoggingDisplay, public MapSink, private MapHost {
 public:
     SurveyDisplay(const Variant& variant, SurveyConfig& config, SurveyContext& context, ScreenLogWnd& screen,
                   SoundPlayer& sounds);
@@ -55,6 +55,8 @@ public:
     void viewToggled() override;
     void loggingResumed() override;
     void loggingSuspended() override;
+    int mapFullState() const override { return map_.mapFullState(); }
+    void mapFullWarned() override { map_.mapFullWarned(); }
 
     // MapSink
     void startSurvey(MapPoint origin) override;
@@ -63,13 +65,18 @@ public:
     bool inReview() const override { return false; }
 
 private:
-    void connectMapHooks();
+    // MapHost
+    bool mapShown() const override;
+    bool reviewActive() const override { return false; }
+    // No background files are loaded yet.
+    void drawBackground(MapView&) override {}
+    // The survey layer from the open data file.
+    void replaySurvey(MapView& map) override;
+    void mapSizeChanged() override;
+
     void onLayout();
-    // Redraws the survey layer from the open data file.
-    void replaySurvey();
-    // The map turned full (or was made larger): the control warns and refuses by it.
-    void syncMapFullState();
-    bool mapViewActive() const;
+    // The colours of the readings changed: the survey is drawn again from the file.
+    void redrawSurveyColours();
     bool logging() const { return context_.logging.loggingState == LoggingState::Logging; }
     // The pane feed of the instrument.
     void relayoutPanes();

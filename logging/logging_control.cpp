@@ -159,7 +159,6 @@ void LoggingControl::resetRunFlags() {
     logging.softMarkerActive = false;
     logging.instrumentLinkBroken = false;
     logging.lostShown = false;
-    mapFullState_ = 0;
     pauseHintShown_ = false;
     procedureRunning_ = false;
     defaultButton_ = 0;
@@ -444,7 +443,7 @@ void LoggingControl::enterStandBy() {
 
 void LoggingControl::go() {
     if (state() != LoggingState::StandBy) return;
-    if (mapFullState_ == 2) {
+    if (mapFullState() == MAP_FULL_WARNED) {
         links_.sounds.playSound(SOUND_RING, false);
         links_.messages.show("WARNING", "Cannot start logging.\r\nPlease increase the map size\r\nby 20-25%.",
                              MessageButtons::Ok);
@@ -498,7 +497,8 @@ void LoggingControl::pause() {
     if (display_) display_->loggingSuspended();
     // A GPS group the reader is writing now goes in before "PAUSED", or not at all.
     dataFile_.refuseGpsGroups();
-    dataFile_.writeEvent(mapFullState_ == 1 ? PAUSED_MAP_FULL_EVENT : PAUSED_EVENT);
+    const bool mapFull = mapFullState() == MAP_FULL;
+    dataFile_.writeEvent(mapFull ? PAUSED_MAP_FULL_EVENT : PAUSED_EVENT);
     dataFile_.reopen();
     logging.loggingTimeMs = logging.lastLoggingTotalMs;
     if (instrumentEnabled()) {
@@ -517,8 +517,8 @@ void LoggingControl::pause() {
     defaultButton_ = 0;
     mapButtons_ = mapVisible() ? kAllMapButtons & ~kZoomAndFitButtons & ~kReviewButtons : 0;
     links_.host.refresh();
-    if (mapFullState_ == 1) {
-        mapFullState_ = 2;
+    if (mapFull) {
+        display_->mapFullWarned();
         links_.sounds.playSound(SOUND_RING_2S, false);
         links_.messages.show("WARNING", "Please select Map Size option\r\nand increase the map size\r\nby 20-25%.",
                              MessageButtons::Ok);

@@ -260,9 +260,6 @@ public:
     DataFile& dataFile() { return dataFile_; }
 
     // --- set by later parts of the screen
-    // 0 the map has room, 1 it became full while logging, 2 it must grow before logging goes on.
-    void setMapFullState(int state) { mapFullState_ = state; }
-    int mapFullState() const { return mapFullState_; }
     // The map, panes and display dialogs; null until the screen has them.
     void setDisplay(LoggingDisplay* display) { display_ = display; }
     // Nulling and filter calibration; null while the instrument has none.
@@ -301,6 +298,8 @@ private:
     bool polledInstrument() const;
     // Timer 1 at `periodMs` for a while, keeping the period of the start of logging.
     void runTimerAt(uint32_t periodMs);
+    // The map's fullness; a screen without a map always has room.
+    int mapFullState() const { return display_ ? display_->mapFullState() : MAP_HAS_ROOM; }
     LineStartValues lineStartValues() const;
     HeaderValues headerValues() const;
 
@@ -318,7 +317,6 @@ private:
     uint32_t mapButtons_ = 0;
     bool mapViewActive_ = false;
     bool pauseHintShown_ = false;
-    int mapFullState_ = 0;
     bool procedureRunning_ = false;
     LoggingDisplay* display_ = nullptr;
     InstrumentProcedures* procedures_ = nullptr;

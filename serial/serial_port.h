@@ -54,6 +54,13 @@ public:
     // Sets the line settings and time-outs; false when the device refused them.
     virtual bool configure(const LineSettings& settings) = 0;
     virtual ReadResult readByte() = 0;
+    // Waits up to `timeoutMs` for a byte to read, returning early when the
+    // port is closed; true when a read would return a byte at once. A reader
+    // sleeps through silence with it instead of polling every read time-out.
+    virtual bool waitForInput(uint32_t timeoutMs) {
+        (void)timeoutMs;
+        return true;
+    }
     // Returns the number of bytes written before the write time-out ran out,
     // the port was closed or the device failed.
     virtual size_t write(const uint8_t* data, size_t size) = 0;

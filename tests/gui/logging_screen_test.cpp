@@ -155,6 +155,8 @@ public:
     void viewToggled() override {}
     void loggingResumed() override {}
     void loggingSuspended() override {}
+    int mapFullState() const override { return MAP_HAS_ROOM; }
+    void mapFullWarned() override {}
 
 private:
     QWidget* owner_;

@@ -266,8 +266,10 @@ TEST(LoggingStates, ContinuingAnExistingFileIsRefusedForNow) {
 
 TEST(LoggingStates, MapFullRefusesGoAndPauseWarnsOnce) {
     Screen s;
+    test::RecordingDisplay map;
+    s.control->setDisplay(&map);
     s.toStandBy();
-    s.control->setMapFullState(2);
+    map.mapFull = MAP_FULL_WARNED;
     s.control->go();
     EXPECT_EQ(s.state(), LoggingState::StandBy);
     ASSERT_EQ(s.messages.shown().size(), 1u);
@@ -275,11 +277,11 @@ TEST(LoggingStates, MapFullRefusesGoAndPauseWarnsOnce) {
     EXPECT_EQ(s.messages.shown()[0].text, "Cannot start logging.\r\nPlease increase the map size\r\nby 20-25%.");
     EXPECT_EQ(s.sounds.taken(), std::vector<std::string>{"SOUND_RING"});
 
-    s.control->setMapFullState(0);
+    map.mapFull = MAP_HAS_ROOM;  // the map was enlarged
     s.control->go();
-    s.control->setMapFullState(1);  // the map filled up while logging
+    map.mapFull = MAP_FULL;  // the map filled up while logging
     s.control->pause();
-    EXPECT_EQ(s.control->mapFullState(), 2);
+    EXPECT_EQ(map.mapFull, MAP_FULL_WARNED);
     EXPECT_EQ(s.messages.shown().back().text,
               "Please select Map Size option\r\nand increase the map size\r\nby 20-25%.");
     EXPECT_EQ(s.sounds.taken().back(), "SOUND_RING_2S");

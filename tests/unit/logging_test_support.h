@@ -123,7 +123,10 @@ public:
     void viewToggled() override { calls.push_back("toggled"); }
     void loggingResumed() override { calls.push_back("resumed"); }
     void loggingSuspended() override { calls.push_back("suspended"); }
+    int mapFullState() const override { return mapFull; }
+    void mapFullWarned() override { mapFull = MAP_FULL_WARNED; }
     std::vector<std::string> calls;
+    int mapFull = MAP_HAS_ROOM;
 };
 
 // Answers every "H","X" (or "H","W") pair with `answer`; silent with an empty answer.
