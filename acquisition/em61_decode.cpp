@@ -15,17 +15,11 @@ constexpr size_t CURRENT_BYTE = 10;
 constexpr size_t CURRENT_FRACTION_BYTE = 12;
 constexpr size_t RECORDED_READING_BYTES = 13;  // letter, gain, four words, mean current
 
-int16_t wordAt(std::span<const uint8_t> bytes, size_t at) {
-    return static_cast<int16_t>(static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]));
-}
-
 // Channel words 1..count in millivolts, before normalisation.
 std::array<double, 4> scaledWords(std::span<const uint8_t> bytes, int count) {
+    const std::array<double, 4> counts = rangedWords(bytes);
     std::array<double, 4> millivolts{};
-    for (int word = 1; word <= count; ++word) {
-        const int divisor = rangeDivisor(rangeCode(bytes[GAIN_BYTE], word), word);
-        millivolts[word - 1] = wordAt(bytes, 2 + 2 * (word - 1)) * LX2_MILLIVOLTS_PER_COUNT / divisor;
-    }
+    for (int i = 0; i < count; ++i) millivolts[i] = counts[i] * LX2_MILLIVOLTS_PER_COUNT;
     return millivolts;
 }
 
@@ -40,33 +34,26 @@ void normaliseAndOffset(std::array<double, 4>& channels, int count, double facto
     for (int i = 0; i < count; ++i) channels[i] = channels[i] * factor - offsets[i];
 }
 
-void feedCurrentRing(CurrentRing& ring, int16_t current) {
-    const int position = ring.position % CURRENT_WINDOW;
-    ring.sum += current - ring.values[position];
-    ring.values[position] = current;
-    ring.position = (position + 1) % CURRENT_WINDOW;
-    ring.meanCurrent = static_cast<double>(ring.sum) / CURRENT_WINDOW;
-}
-
-Lx2Decoded decodeLive(int wordCount, Em61Record& record, Em61State& state, const std::array<double, 4>& offsets) {
-    Lx2Decoded decoded;
+Em61Decoded decodeLive(int wordCount, Em61Record& record, Em61State& state, const std::array<double, 4>& offsets) {
+    Em61Decoded decoded;
     decoded.letter = static_cast<char>(record[0]);
     decoded.gain = record[GAIN_BYTE];
-    decoded.rawCurrent = wordAt(record, CURRENT_BYTE);
+    decoded.rawCurrent = em61Word(record, CURRENT_BYTE);
+    decoded.current = decoded.rawCurrent;
     decoded.battery = record[12];
     decoded.channels = scaledWords(record, wordCount);
 
-    feedCurrentRing(state.currentRing, decoded.rawCurrent);
+    feedCurrentRing(state.currentRing, decoded.current);
     state.normalisationFactor = lx2NormalisationFactor(decoded.rawCurrent, state.currentRing.meanCurrent);
     normaliseAndOffset(decoded.channels, wordCount, state.normalisationFactor, offsets);
     storeMeanCurrent(record, state.currentRing.meanCurrent);
     return decoded;
 }
 
-std::optional<Lx2Recorded> decodeRecorded(int wordCount, std::span<const uint8_t> record,
+std::optional<Em61Recorded> decodeRecorded(int wordCount, std::span<const uint8_t> record,
                                           const std::array<double, 4>& offsets) {
     if (record.size() < RECORDED_READING_BYTES) return std::nullopt;
-    Lx2Recorded recorded;
+    Em61Recorded recorded;
     recorded.letter = static_cast<char>(record[0]);
     recorded.channels = scaledWords(record, wordCount);
     const double mean = recordedMeanCurrent(record);
@@ -123,6 +110,30 @@ void resetEm61Phase(Em61State& state) {
     state.em61Phase = EM61_NORMALISING;
     state.currentRing.normalisationDone = false;
     state.currentRing.position = 0;
+    state.manualTake = 0;
+}
+
+int16_t em61Word(std::span<const uint8_t> bytes, size_t at) {
+    return static_cast<int16_t>(static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]));
+}
+
+std::array<double, 4> rangedWords(std::span<const uint8_t> bytes) {
+    std::array<double, 4> counts{};
+    for (int word = 1; word <= 4; ++word) {
+        const int divisor = rangeDivisor(rangeCode(bytes[GAIN_BYTE], word), word);
+        counts[word - 1] = static_cast<double>(em61Word(bytes, 2 + 2 * (word - 1))) / divisor;
+    }
+    return counts;
+}
+
+void feedCurrentRing(CurrentRing& ring, double current) {
+    const int position = ring.position % CURRENT_WINDOW;
+    ring.values[position] = current;
+    // Summed afresh: fractional currents would otherwise let the sum drift.
+    ring.sum = 0.0;
+    for (double value : ring.values) ring.sum += value;
+    ring.position = (position + 1) % CURRENT_WINDOW;
+    ring.meanCurrent = ring.sum / CURRENT_WINDOW;
 }
 
 int rangeCode(uint8_t gain, int word) { return (gain >> (2 * (4 - word))) & 0x3; }
@@ -136,22 +147,22 @@ int rangeDivisor(int code, int word) {
     }
 }
 
-Lx2Decoded decodeLx2One(Em61Record& record, Em61State& state, const std::array<double, 4>& lastNullValues) {
+Em61Decoded decodeLx2One(Em61Record& record, Em61State& state, const std::array<double, 4>& lastNullValues) {
     return decodeLive(2, record, state, lastNullValues);
 }
 
-Lx2Decoded decodeLx2Two(Em61Record& record, Em61State& state, const std::array<double, 4>& lastNullValues) {
+Em61Decoded decodeLx2Two(Em61Record& record, Em61State& state, const std::array<double, 4>& lastNullValues) {
     return decodeLive(4, record, state, lastNullValues);
 }
 
-Lx2Decoded decodeLx2(int sensorCount, Em61Record& record, Em61State& state,
+Em61Decoded decodeLx2(int sensorCount, Em61Record& record, Em61State& state,
                      const std::array<double, 4>& lastNullValues) {
     return sensorCount == 1 ? decodeLx2One(record, state, lastNullValues)
                             : decodeLx2Two(record, state, lastNullValues);
 }
 
 double recordedMeanCurrent(std::span<const uint8_t> record) {
-    return wordAt(record, CURRENT_BYTE) + record[CURRENT_FRACTION_BYTE] / 100.0;
+    return em61Word(record, CURRENT_BYTE) + record[CURRENT_FRACTION_BYTE] / 100.0;
 }
 
 void storeMeanCurrent(Em61Record& record, double meanCurrent) {
@@ -166,11 +177,11 @@ void storeMeanCurrent(Em61Record& record, double meanCurrent) {
     record[13] = 0;
 }
 
-std::optional<Lx2Recorded> decodeRecordedLx2One(std::span<const uint8_t> record, double offsetE, double offsetL) {
+std::optional<Em61Recorded> decodeRecordedLx2One(std::span<const uint8_t> record, double offsetE, double offsetL) {
     return decodeRecorded(2, record, {offsetE, offsetL, 0.0, 0.0});
 }
 
-std::optional<Lx2Recorded> decodeRecordedLx2Two(std::span<const uint8_t> record,
+std::optional<Em61Recorded> decodeRecordedLx2Two(std::span<const uint8_t> record,
                                                 const std::array<double, 4>& offsets) {
     return decodeRecorded(4, record, offsets);
 }
@@ -196,15 +207,19 @@ char softMarkerLetter(char letter) {
 bool isMarkerLetter(char letter) { return std::string_view("MNPQKk").find(letter) != std::string_view::npos; }
 
 Em61NormaliseProgress normaliseStep(Em61State& state, const Em61Record& record) {
+    return normaliseStep(state, static_cast<double>(em61Word(record, CURRENT_BYTE)));
+}
+
+Em61NormaliseProgress normaliseStep(Em61State& state, double current) {
     CurrentRing& ring = state.currentRing;
     const int position = ring.position % CURRENT_WINDOW;
-    ring.values[position] = wordAt(record, CURRENT_BYTE);
+    ring.values[position] = current;
     ring.position = position + 1;
     if (ring.position < CURRENT_WINDOW) return {ring.position * 100 / CURRENT_WINDOW, false};
 
-    ring.sum = 0;
-    for (int32_t value : ring.values) ring.sum += value;
-    ring.meanCurrent = static_cast<double>(ring.sum) / CURRENT_WINDOW;
+    ring.sum = 0.0;
+    for (double value : ring.values) ring.sum += value;
+    ring.meanCurrent = ring.sum / CURRENT_WINDOW;
     ring.position = 0;
     ring.normalisationDone = true;
     state.em61Phase = EM61_NORMAL;
@@ -299,7 +314,7 @@ Lx2Reading lx2NormalReading(Em61Record& record, const Lx2ReadingInputs& inputs, 
     Lx2Reading reading;
     beginAlarmReading(state.alarm, reading.sounds);
 
-    const Lx2Decoded decoded = decodeLx2(sensors, record, state, inputs.lastNullValues);
+    const Em61Decoded decoded = decodeLx2(sensors, record, state, inputs.lastNullValues);
     reading.channels = decoded.channels;
     reading.filtered[SENSOR_LEFT] = filteredChannel(reading.early(0), reading.late(0), inputs.filterCoefficientLeft);
     if (sensors == 2)

@@ -52,10 +52,11 @@ enum Em61Phase : int {
     EM61_NORMAL = 1,
 };
 
-// The last CURRENT_WINDOW transmitter-current words and their mean.
+// The last CURRENT_WINDOW transmitter currents and their mean (words as
+// received; the EM61-MK2's "OV" output divides them first).
 struct CurrentRing {
-    std::array<int32_t, CURRENT_WINDOW> values{};
-    int32_t sum = 0;
+    std::array<double, CURRENT_WINDOW> values{};
+    double sum = 0.0;
     double meanCurrent = 0.0;
     int position = 0;  // next entry to replace
     bool normalisationDone = false;
@@ -73,13 +74,14 @@ struct Em61AlarmState {
     std::array<double, 2> peak{};
 };
 
-// What the EM61-LX2 handlers keep between frames.
+// What the EM61 handlers keep between frames.
 struct Em61State {
     int em61Phase = EM61_NORMALISING;
     int phaseCount = 0;  // samples counted in the current phase (calibration)
     CurrentRing currentRing;
     double normalisationFactor = 1.0;
     Em61AlarmState alarm;
+    int manualTake = 0;  // EM61-MK2: 1 the frame is taken, 0 or -1 not (Manual mode)
 };
 
 // Start and end of logging: back to the normalising phase with an empty ring.
@@ -92,36 +94,46 @@ int rangeDivisor(int code, int word);
 // Range code of channel word 1-4 in the gain byte (bits 7-6 for word 1 ... 1-0 for word 4).
 int rangeCode(uint8_t gain, int word);
 
-struct Lx2Decoded {
+struct Em61Decoded {
     char letter = 0;
     uint8_t gain = 0;
-    // Millivolts. One sensor: E, L, 0, 0; two sensors: left E, left L, right E, right L.
+    // Millivolts. EM61-LX2 one sensor: E, L, 0, 0; two sensors: left E, left
+    // L, right E, right L. EM61-MK2: channels 1 to 4.
     std::array<double, 4> channels{};
-    int16_t rawCurrent = 0;
+    int16_t rawCurrent = 0;  // the current word as received
+    double current = 0.0;    // the current fed to the ring
+    int rangeIndex = 0;      // EM61-MK2: the range of the current (0, 1 or 2)
     uint8_t battery = 0;
 };
+
+// The signed 16-bit word at `at`, high byte first.
+int16_t em61Word(std::span<const uint8_t> bytes, size_t at);
+// Words 1-4 divided by their range divisors (counts, not yet millivolts).
+std::array<double, 4> rangedWords(std::span<const uint8_t> bytes);
+// Stores `current` in the ring over the oldest entry; the mean follows.
+void feedCurrentRing(CurrentRing& ring, double current);
 
 // Live decoders: scale the words, feed the frame's current into the ring,
 // normalise, subtract the null offsets in force, and rewrite bytes 10-13 of
 // the record to the mean current.
-Lx2Decoded decodeLx2One(Em61Record& record, Em61State& state, const std::array<double, 4>& lastNullValues);
-Lx2Decoded decodeLx2Two(Em61Record& record, Em61State& state, const std::array<double, 4>& lastNullValues);
-Lx2Decoded decodeLx2(int sensorCount, Em61Record& record, Em61State& state,
+Em61Decoded decodeLx2One(Em61Record& record, Em61State& state, const std::array<double, 4>& lastNullValues);
+Em61Decoded decodeLx2Two(Em61Record& record, Em61State& state, const std::array<double, 4>& lastNullValues);
+Em61Decoded decodeLx2(int sensorCount, Em61Record& record, Em61State& state,
                      const std::array<double, 4>& lastNullValues);
 
 // The mean current as stored in bytes 10-12 of a record, and back.
 double recordedMeanCurrent(std::span<const uint8_t> record);
 void storeMeanCurrent(Em61Record& record, double meanCurrent);
 
-struct Lx2Recorded {
+struct Em61Recorded {
     char letter = 0;
-    std::array<double, 4> channels{};  // as in Lx2Decoded
+    std::array<double, 4> channels{};  // as in Em61Decoded
 };
 // Reading records of a data file: the current is the recorded mean, the ring
 // is not touched and the offsets are the caller's. Empty when fewer than the
 // 13 bytes that carry the reading are given.
-std::optional<Lx2Recorded> decodeRecordedLx2One(std::span<const uint8_t> record, double offsetE, double offsetL);
-std::optional<Lx2Recorded> decodeRecordedLx2Two(std::span<const uint8_t> record,
+std::optional<Em61Recorded> decodeRecordedLx2One(std::span<const uint8_t> record, double offsetE, double offsetL);
+std::optional<Em61Recorded> decodeRecordedLx2Two(std::span<const uint8_t> record,
                                                 const std::array<double, 4>& offsets);
 
 double filteredChannel(double early, double late, double coefficient);
@@ -141,6 +153,8 @@ struct Em61NormaliseProgress {
 };
 // Stores the frame's current into the ring; after CURRENT_WINDOW frames the
 // mean is formed, `normalisationDone` is set and the phase becomes normal.
+Em61NormaliseProgress normaliseStep(Em61State& state, double current);
+// The same with the current word of the record.
 Em61NormaliseProgress normaliseStep(Em61State& state, const Em61Record& record);
 // The notice line under "Normalization:".
 std::string normalisationNoticeText(int percent);
@@ -240,7 +254,7 @@ Lx2Reading lx2NormalReading(Em61Record& record, const Lx2ReadingInputs& inputs, 
 // offsets in force, for those procedures to accumulate.
 struct Em61CalibrationFrame {
     int em61Phase = EM61_NULLING;
-    Lx2Decoded decoded;
+    Em61Decoded decoded;
 };
 // std::monostate for a phase that uses no frames.
 using Lx2FrameOutcome = std::variant<std::monostate, Em61NormaliseProgress, Lx2Reading, Em61CalibrationFrame>;

@@ -16,6 +16,8 @@ Em61Framer::Outcome Em61Framer::push(uint8_t byte) {
             return Outcome::Frame;
         }
         outcome = Outcome::RejectedLetter;
+    } else if (byte == EM61_END_BYTE && index_ >= length) {
+        outcome = Outcome::LoneEndByte;
     }
     if (index_ > DISCARD_AFTER_INDEX) index_ = -1;
     return outcome;
@@ -23,7 +25,7 @@ Em61Framer::Outcome Em61Framer::push(uint8_t byte) {
 
 Em61FrameActions Em61FrameCounter::onFrame(int dispatchEvery, bool ticksWanted) {
     Em61FrameActions actions;
-    if (ticksWanted && ++tickCounter >= TICK_EVERY_FRAMES) {
+    if (ticksWanted && ++tickCounter >= std::max(tickEvery, 1)) {
         tickCounter = 0;
         actions.playTick = true;
     }

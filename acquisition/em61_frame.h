@@ -54,6 +54,7 @@ public:
         Pending,         // nothing recognised yet
         Frame,           // frame() holds a new frame; the buffer was reset
         RejectedLetter,  // two end bytes, but the candidate's first byte is no accepted letter
+        LoneEndByte,     // an end byte after at least 14 others, the byte before it no end byte
     };
 
     // The letters are kept by reference: pass one of the constants above.
@@ -92,14 +93,16 @@ struct Em61FrameActions {
     bool dispatch = false;  // hand the frame to the reading handler
 };
 
-// Frame counting of the free-running reader: one frame in `dispatchEvery` is
-// dispatched (the others are dropped) and, while ticks are wanted, every ninth
-// frame ticks. Kept by the reader thread alone.
+// Frame counting of the readers: one frame in `dispatchEvery` is dispatched
+// (the others are dropped) and, while ticks are wanted, every `tickEvery`-th
+// frame ticks (every ninth in the free-running reader). Kept by the reader
+// thread alone.
 struct Em61FrameCounter {
     static constexpr int TICK_EVERY_FRAMES = 9;
 
     int frameCounter = 0;  // frames since the last dispatch
     int tickCounter = 0;   // frames counted for the tick sound
+    int tickEvery = TICK_EVERY_FRAMES;
 
     // `ticksWanted`: `audioTicks` on, logging, and Auto mode.
     Em61FrameActions onFrame(int dispatchEvery, bool ticksWanted);

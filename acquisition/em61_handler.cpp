@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "acquisition/reading_records.h"
 #include "acquisition/worker_messages.h"
 #include "logging/data_file.h"
 #include "platform/sound_player.h"
@@ -37,17 +38,20 @@ std::optional<int> colourEntryOf(const Lx2Reading& reading, int sensorCount, int
     return index(SENSOR_LEFT) + SECOND_SENSOR_COLOUR_FACTOR * index(SENSOR_RIGHT);
 }
 
+std::optional<int> colourEntryOf(const Mk2Reading& reading, int colourMapView, const ColourSwathInput& swath) {
+    if (colourMapView < 1 || colourMapView > 4) return std::nullopt;
+    const double value = reading.channels[static_cast<size_t>(colourMapView - 1)];
+    return std::clamp(swath.colourIndexOf(value), 0, COLOUR_INDEX_LAST);
+}
+
 Em61Handler::Em61Handler(const SurveyConfig& config, SurveyContext& context, Links links)
     : config_(config), context_(context), links_(std::move(links)) {}
 
-Em61Readout Em61Handler::onLx2Reading(int message) {
+std::optional<HandedFrame> Em61Handler::takeFrame() {
     auto& frames = context_.em61.frameBuffer;
-    const std::optional<HandedFrame> handed = frames.pop();
-    if (!handed) return {};
-    countDroppedFrames(frames.takeDropped());
-    Em61Record record = em61RecordFromFrame(handed->frame);
-    // The frame's own arrival, stamped by the reader.
-    return handleFrame(message == WM_LX2_READING_1 ? 1 : 2, record, handed->tick);
+    std::optional<HandedFrame> handed = frames.pop();
+    if (handed) countDroppedFrames(frames.takeDropped());
+    return handed;
 }
 
 // Frames the window did not take in time (it hung for an hour): while
@@ -55,6 +59,42 @@ Em61Readout Em61Handler::onLx2Reading(int message) {
 void Em61Handler::countDroppedFrames(uint64_t dropped) {
     if (dropped > 0 && links_.dataFile && context_.logging.loggingState == LoggingState::Logging)
         links_.dataFile->countLostRecords(dropped, "readings dropped: the program did not take them in time");
+}
+
+template <typename Outcome>
+Em61Readout Em61Handler::readoutOf(const Outcome& outcome, int sensorCount, const Em61Record& record, Tick tick) {
+    Em61Readout readout;
+    readout.sensorCount = sensorCount;
+    if (context_.em61.lostNoticeCleared.exchange(false)) readout.notice = NoticeChange::Clear;
+    std::visit([&](const auto& result) { onOutcome(result, record, tick, readout); }, outcome);
+    return readout;
+}
+
+Em61Readout Em61Handler::onLx2Reading(int message) {
+    const std::optional<HandedFrame> handed = takeFrame();
+    if (!handed) return {};
+    Em61Record record = em61RecordFromFrame(handed->frame);
+    const int sensorCount = message == WM_LX2_READING_1 ? 1 : 2;
+    const Lx2FrameOutcome outcome = handleLx2Frame(record, readingInputs(sensorCount), state_);
+    // The frame's own arrival, stamped by the reader.
+    return readoutOf(outcome, sensorCount, record, handed->tick);
+}
+
+Mk2ReadingInputs Em61Handler::mk2ReadingInputs() const {
+    Mk2ReadingInputs inputs;
+    inputs.settings = mk2SettingsOf(config_, context_);
+    inputs.lastNullValues = config_.lastNullValues;
+    // The stored mode: a Manual survey takes marker frames only.
+    inputs.manualMode = config_.surveyMode == SURVEY_MANUAL;
+    return inputs;
+}
+
+Em61Readout Em61Handler::onMk2Reading() {
+    const std::optional<HandedFrame> handed = takeFrame();
+    if (!handed) return {};
+    Em61Record record = em61RecordFromFrame(handed->frame);
+    const Mk2FrameOutcome outcome = handleMk2Frame(record, mk2ReadingInputs(), state_);
+    return readoutOf(outcome, 1, record, handed->tick);
 }
 
 Lx2ReadingInputs Em61Handler::readingInputs(int sensorCount) const {
@@ -69,23 +109,11 @@ Lx2ReadingInputs Em61Handler::readingInputs(int sensorCount) const {
     return inputs;
 }
 
-Em61Readout Em61Handler::handleFrame(int sensorCount, Em61Record& record, Tick tick) {
-    Em61Readout readout;
-    readout.sensorCount = sensorCount;
-    if (context_.em61.lostNoticeCleared.exchange(false)) readout.notice = NoticeChange::Clear;
-
-    const Lx2FrameOutcome outcome = handleLx2Frame(record, readingInputs(sensorCount), state_);
-    if (const auto* progress = std::get_if<Em61NormaliseProgress>(&outcome)) {
-        onNormalising(*progress, readout);
-    } else if (const auto* reading = std::get_if<Lx2Reading>(&outcome)) {
-        onNormalReading(*reading, record, tick, readout);
-    } else if (const auto* frame = std::get_if<Em61CalibrationFrame>(&outcome)) {
-        if (links_.calibration) links_.calibration->onCalibrationFrame(*frame);
-    }
-    return readout;
+void Em61Handler::onOutcome(const Em61CalibrationFrame& frame, const Em61Record&, Tick, Em61Readout&) {
+    if (links_.calibration) links_.calibration->onCalibrationFrame(frame);
 }
 
-void Em61Handler::onNormalising(const Em61NormaliseProgress& progress, Em61Readout& readout) {
+void Em61Handler::onOutcome(const Em61NormaliseProgress& progress, const Em61Record&, Tick, Em61Readout& readout) {
     if (!progress.done) {
         readout.notice = NoticeChange::Show;
         readout.noticeLines = {std::string(NORMALISATION_NOTICE_TITLE), normalisationNoticeText(progress.percent)};
@@ -97,8 +125,12 @@ void Em61Handler::onNormalising(const Em61NormaliseProgress& progress, Em61Reado
     context_.em61.instrumentReady = true;
 }
 
-void Em61Handler::onNormalReading(Lx2Reading reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
-    if (takenAsLogged(tick)) logReading(reading, record, tick, readout);
+void Em61Handler::onOutcome(const Lx2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
+    if (takenAsLogged(tick)) {
+        std::optional<int> entry;
+        if (links_.swath) entry = colourEntryOf(reading, readout.sensorCount, config_.colourMapView, *links_.swath);
+        logReading(entry, record, tick, readout);
+    }
 
     readout.markerText = reading.marker ? std::string(MARKER_TEXT) : std::string();
     readout.batteryText = batteryText(reading.batteryVolts);
@@ -107,9 +139,28 @@ void Em61Handler::onNormalReading(Lx2Reading reading, const Em61Record& record, 
     for (int sensor = 0; sensor < readout.sensorCount; ++sensor)
         for (int channel = CHANNEL_EARLY; channel <= CHANNEL_FILTERED; ++channel)
             readout.channelTexts[3 * sensor + channel] = channelText(reading.channel(sensor, channel));
+    readout.channelCount = 3 * readout.sensorCount;
 
     playAlarm(reading.sounds);
-    readout.reading = std::move(reading);
+    readout.reading = reading;
+}
+
+void Em61Handler::onOutcome(const Mk2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
+    if (reading.taken && takenAsLogged(tick)) {
+        std::optional<int> entry;
+        if (links_.swath) entry = colourEntryOf(reading, config_.colourMapView, *links_.swath);
+        logReading(entry, record, tick, readout);
+    }
+    if (reading.markerTick && config_.audioTicks) links_.sounds.playSound(SOUND_RESULT, false);
+
+    readout.markerText = reading.marker ? std::string(MARKER_TEXT) : std::string();
+    readout.batteryText = formatText("%4.1f V", reading.batteryVolts);
+    readout.currentText = currentText(reading.currentAmps);
+    readout.gateText = std::string(1, reading.gate);
+    for (size_t channel = 0; channel < reading.channels.size(); ++channel)
+        readout.channelTexts[channel] = formatText("%10.1f", reading.channels[channel]);
+    readout.channelCount = static_cast<int>(reading.channels.size());
+    readout.mk2Reading = reading;
 }
 
 // While logging, a frame that arrived before the start of logging (it
@@ -120,15 +171,13 @@ bool Em61Handler::takenAsLogged(Tick tick) const {
     return !links_.dataFile || links_.dataFile->isAtOrAfterLoggingStart(tick);
 }
 
-// Colour entry, reading record, counters and logging time of a reading taken while logging.
-void Em61Handler::logReading(const Lx2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
-    if (links_.swath && links_.swath->collecting())
-        if (const auto entry = colourEntryOf(reading, readout.sensorCount, config_.colourMapView, *links_.swath))
-            links_.swath->colourBufferAppend(*entry);
+void Em61Handler::logReading(std::optional<int> colourEntry, const Em61Record& record, Tick tick,
+                             Em61Readout& readout) {
+    if (colourEntry && links_.swath && links_.swath->collecting()) links_.swath->colourBufferAppend(*colourEntry);
 
-    if (DataFile* file = links_.dataFile) {
-        file->writeReading(std::string_view(reinterpret_cast<const char*>(record.data()), record.size()), tick);
-        readout.recordWritten = true;
+    if (links_.dataFile) {
+        const std::string_view bytes(reinterpret_cast<const char*>(record.data()), record.size());
+        readout.recordWritten = writeLoggedReading(context_, *links_.dataFile, bytes, tick);
     }
 
     auto& counters = context_.acquisition;

@@ -1,11 +1,11 @@
 #pragma once
-// The EM61-LX2 reading handlers (one and two sensors) on the user-interface
-// thread: take the oldest frame the reader handed over in `frameBuffer`
-// (with the tick of its arrival), route it by
-// `em61Phase`, and in the normal phase write the reading record while
-// logging, feed the colour swath, count stations and readings, play the
-// alarm sounds and describe what the panes show. Drawing is left to the
-// panes, which draw an `Em61Readout`.
+// The EM61 reading handlers on the user-interface thread (EM61-LX2 with one
+// and two sensors, EM61-MK2): take the oldest frame the reader handed over
+// in `frameBuffer` (with the tick of its arrival), route it by `em61Phase`,
+// and in the normal phase write the reading record while logging, feed the
+// colour swath, count stations and readings, play the sounds and describe
+// what the panes show. Drawing is left to the panes, which draw an
+// `Em61Readout`.
 
 #include <array>
 #include <optional>
@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "acquisition/em61_decode.h"
+#include "acquisition/em61_mk2_decode.h"
 #include "config/survey_config.h"
 #include "config/survey_context.h"
 
@@ -58,8 +59,10 @@ struct Em61Readout {
     bool instrumentReady = false;
     bool enableStateButtons = false;
 
-    // Set for a frame of the normal phase; the fields below are then valid.
+    // Set for a frame of the normal phase (one of the two, by instrument);
+    // the fields below are then valid.
     std::optional<Lx2Reading> reading;
+    std::optional<Mk2Reading> mk2Reading;
     int sensorCount = 1;
     bool recordWritten = false;
     bool counted = false;  // logging: the station and reading counters moved and the profile advances
@@ -67,11 +70,15 @@ struct Em61Readout {
     std::string readingCountText; // "%-7d"
     std::string loggingTimeText;  // "%02d:%02d:%02d"
     std::string markerText;       // "MARKER" or empty
-    std::string batteryText;      // " %4.1f V"
+    std::string batteryText;      // " %4.1f V" (EM61-MK2 "%4.1f V")
     std::optional<Colour> batteryBackground;
     std::string currentText;      // "%4.1f A"
-    // E, L and F per sensor, "%9.1f": left E, L, F, then right E, L, F.
+    std::string gateText;         // EM61-MK2: "4" or "D"
+    // EM61-LX2: E, L and F per sensor, "%9.1f": left E, L, F, then right E,
+    // L, F. EM61-MK2: channels 1 to 4, "%10.1f".
     std::array<std::string, 6> channelTexts;
+    int channelCount = 0;  // the texts in use
+    bool hasReading() const { return reading || mk2Reading; }
 };
 
 // Formats of the read-outs.
@@ -86,6 +93,9 @@ std::string channelText(double millivolts);
 // (1 E, 2 L, 3 F); nullopt when no colour is drawn.
 std::optional<int> colourEntryOf(const Lx2Reading& reading, int sensorCount, int colourMapView,
                                  const ColourSwathInput& swath);
+// EM61-MK2: channel 1-4 by `colourMapView`, always from the linear values
+// (compressed amplitude is for the profiles only).
+std::optional<int> colourEntryOf(const Mk2Reading& reading, int colourMapView, const ColourSwathInput& swath);
 
 class Em61Handler {
 public:
@@ -103,6 +113,8 @@ public:
 
     // The handler of WM_LX2_READING_1 and WM_LX2_READING_2.
     Em61Readout onLx2Reading(int message);
+    // The handler of WM_EM61_READING.
+    Em61Readout onMk2Reading();
 
     Links& links() { return links_; }
     // Phase, current ring and alarm state; the procedures and the logging
@@ -110,14 +122,23 @@ public:
     Em61State& state() { return state_; }
 
 private:
-    Em61Readout handleFrame(int sensorCount, Em61Record& record, Tick tick);
-    void onNormalising(const Em61NormaliseProgress& progress, Em61Readout& readout);
-    void onNormalReading(Lx2Reading reading, const Em61Record& record, Tick tick, Em61Readout& readout);
+    // The oldest frame handed over, with its tick; nothing when none waits.
+    std::optional<HandedFrame> takeFrame();
+    // What the frame's outcome in its phase (one of the phases' results) shows.
+    template <typename Outcome>
+    Em61Readout readoutOf(const Outcome& outcome, int sensorCount, const Em61Record& record, Tick tick);
+    void onOutcome(std::monostate, const Em61Record&, Tick, Em61Readout&) {}
+    void onOutcome(const Em61NormaliseProgress& progress, const Em61Record&, Tick, Em61Readout& readout);
+    void onOutcome(const Em61CalibrationFrame& frame, const Em61Record&, Tick, Em61Readout&);
+    void onOutcome(const Lx2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout);
+    void onOutcome(const Mk2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout);
     bool takenAsLogged(Tick tick) const;
-    void logReading(const Lx2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout);
+    // Colour entry, reading record, counters and logging time of a reading taken while logging.
+    void logReading(std::optional<int> colourEntry, const Em61Record& record, Tick tick, Em61Readout& readout);
     void countDroppedFrames(uint64_t dropped);
     void playAlarm(const AlarmSounds& sounds);
     Lx2ReadingInputs readingInputs(int sensorCount) const;
+    Mk2ReadingInputs mk2ReadingInputs() const;
 
     const SurveyConfig& config_;
     SurveyContext& context_;

@@ -1,7 +1,9 @@
 #include "acquisition/em61_reader.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "acquisition/em61_mk2_reader.h"
 #include "acquisition/worker_messages.h"
 #include "platform/clock.h"
 #include "platform/handover.h"
@@ -17,8 +19,7 @@ namespace {
 
 // How often a port that failed (the instrument unplugged) is tried again.
 constexpr std::chrono::milliseconds PORT_RETRY_INTERVAL{1000};
-constexpr int PORT_STATE_READER_RUNNING = 2;
-constexpr int PORT_STATE_OPEN = 1;
+constexpr uint32_t EM61_IDLE_WAIT_MS = 100;
 
 // The reader thread shows nothing: a port that cannot be reopened is tried
 // again later, and the operator already sees the lost-connection notice.
@@ -32,30 +33,40 @@ public:
 // ---- Em61Reader
 
 Em61Reader::Em61Reader(const SurveyConfig& config, SurveyContext& context, HandOverChannel& channel,
-                       SoundPlayer& sounds)
-    : config_(config), context_(context), channel_(channel), sounds_(sounds) {}
+                       SoundPlayer& sounds, Em61Output output)
+    : config_(config),
+      context_(context),
+      channel_(channel),
+      sounds_(sounds),
+      output_(output),
+      framer_(output == Em61Output::Wheel ? EM61_WHEEL_LETTERS : EM61_STREAM_LETTERS) {}
 
 Em61Reader::~Em61Reader() {
     stop();
     join();
 }
 
-bool Em61Reader::start() {
+bool Em61Reader::start(bool suspended) {
     if (thread_.joinable()) return false;
     port_ = context_.ports.instrumentPort.load();
     if (!port_) return false;
 
     audioTicks_ = config_.audioTicks != 0;
-    message_ = config_.sensorCountIndex == 0 ? WM_LX2_READING_1 : WM_LX2_READING_2;
+    if (context_.variant.instrumentType == InstrumentType::Em61Mk2) message_ = WM_EM61_READING;
+    else message_ = config_.sensorCountIndex == 0 ? WM_LX2_READING_1 : WM_LX2_READING_2;
     autoMode_ = context_.derived.workingSurveyMode == SURVEY_AUTO;
     framer_.reset();
     counter_ = {};
-    context_.em61.frameBuffer.clear();
+    if (output_ != Em61Output::Stream)
+        counter_.tickEvery = audioTickInterval(config_.readingPeriod, context_.derived.workingSurveyMode);
+    // A reader started to wait (the wheel's) leaves the frames of the running one alone.
+    if (!suspended) context_.em61.frameBuffer.clear();
     stopRequested_ = false;
     finished_ = false;
     stopEvent_.reset();
+    if (suspended) gate_.suspend();
     channel_.reopen();
-    thread_ = std::thread([this] { runEm61Reader(); });
+    thread_ = std::thread([this] { run(); });
     return true;
 }
 
@@ -64,6 +75,7 @@ void Em61Reader::stop() {
     stopRequested_ = true;
     stopEvent_.set();
     gate_.wake();
+    if (output_ == Em61Output::Polled) context_.em61.wakeEvent.set();
     // Closing wakes a read or a handshake at once; releasing the channel
     // returns a hand-over that waits for this (the user-interface) thread.
     closeInstrumentPort(context_);
@@ -85,6 +97,15 @@ bool Em61Reader::pause(std::chrono::milliseconds span) {
     return true;
 }
 
+void Em61Reader::run() {
+    switch (output_) {
+        case Em61Output::Stream: runEm61Reader(); break;
+        case Em61Output::Polled: runEm61PolledReader(); break;
+        case Em61Output::Wheel: runEm61WheelReader(); break;
+    }
+    finish();
+}
+
 void Em61Reader::runEm61Reader() {
     context_.ports.instrumentPortState = PORT_STATE_READER_RUNNING;
     // The watchdog knows only when the last frame was read: a reader held up
@@ -94,7 +115,9 @@ void Em61Reader::runEm61Reader() {
     constexpr std::size_t kLookAheadBytes = 4 * EM61_FRAME_LENGTH;
     std::size_t readWhileBroken = 0;
     bool nothingWaiting = false;
-    while (gate_.pass([this] { return stopRequested_.load(); })) {
+    bool waited = false;
+    while (gate_.pass([this] { return stopRequested_.load(); }, &waited)) {
+        if (std::exchange(waited, false) && !takeCurrentPort()) break;
         if (!context_.logging.instrumentLinkBroken) {
             readWhileBroken = 0;
         } else if (nothingWaiting || readWhileBroken >= kLookAheadBytes) {
@@ -104,19 +127,27 @@ void Em61Reader::runEm61Reader() {
             continue;
         }
         const ReadResult read = port_->readByte();
-        nothingWaiting = read.status == ReadStatus::TimedOut;
+        nothingWaiting = false;
         if (read.status == ReadStatus::Byte) {
             if (context_.logging.instrumentLinkBroken) ++readWhileBroken;
             const Em61Framer::Outcome outcome = framer_.push(read.byte);
             if (outcome == Em61Framer::Outcome::Frame) onFrame(framer_.frame());
             // Two end bytes arrived: the instrument is talking.
             else if (outcome == Em61Framer::Outcome::RejectedLetter) context_.logging.instrumentLinkBroken = false;
+        } else if (read.status == ReadStatus::TimedOut) {
+            // Between frames the reader sleeps until the next byte (a stop closes
+            // the port and wakes it), looking at the gate and the watchdog's flag
+            // a few times a second rather than at every read time-out.
+            nothingWaiting = !port_->waitForInput(EM61_IDLE_WAIT_MS);
         } else if (read.status == ReadStatus::Closed) {
             break;
         } else if (read.status == ReadStatus::Failed && !reopenPort()) {
             break;
         }
     }
+}
+
+void Em61Reader::finish() {
     port_.reset();
     // Back to "open" unless the port was closed meanwhile.
     int running = PORT_STATE_READER_RUNNING;
@@ -124,13 +155,23 @@ void Em61Reader::runEm61Reader() {
     finished_ = true;
 }
 
+bool Em61Reader::takeCurrentPort() {
+    port_ = context_.ports.instrumentPort.load();
+    framer_.reset();
+    if (port_) return true;
+    return !stopRequested_ && reopenPort();
+}
+
 void Em61Reader::onFrame(const Em61Frame& frame) {
     // The frame's last byte has just been read: this is its time.
     const Tick arrived = tickNow();
     auto& em61 = context_.em61;
     if (em61.frameCounterReset.exchange(false)) counter_.frameCounter = 0;
-    const bool ticksWanted = audioTicks_ && autoMode_ && context_.logging.loggingState == LoggingState::Logging;
-    const Em61FrameActions actions = counter_.onFrame(em61.dispatchEvery, ticksWanted);
+    // The wheel reader ticks whatever the survey mode; only the stream is decimated.
+    const bool ticksWanted = audioTicks_ && (autoMode_ || output_ == Em61Output::Wheel) &&
+                             context_.logging.loggingState == LoggingState::Logging;
+    const int dispatchEvery = output_ == Em61Output::Stream ? em61.dispatchEvery.load() : 1;
+    const Em61FrameActions actions = counter_.onFrame(dispatchEvery, ticksWanted);
     if (actions.playTick) sounds_.playSound(SOUND_RESULT, false);
     if (actions.dispatch) dispatch(frame, arrived);
 

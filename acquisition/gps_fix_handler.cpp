@@ -61,9 +61,6 @@ const SpeedUnit& speedUnitOf(int speedUnits) {
     return kSpeedUnits[known ? speedUnits : 0];
 }
 
-// Formats whose lamp is always green: no quality to judge.
-bool maskNotApplicable(int nmeaData) { return nmeaData == 5 || nmeaData == 7 || nmeaData == 8; }
-
 }  // namespace
 
 GpsFixHandler::GpsFixHandler(const SurveyConfig& config, SurveyContext& context, const GpsSentenceFormat& format,
@@ -162,7 +159,7 @@ std::optional<MapPoint> GpsFixHandler::mapPosition(const GpsFix& fix) {
 }
 
 bool GpsFixHandler::maskMet(const GpsFix& fix) const {
-    if (config_.gpsMaskWarning == 0 || maskNotApplicable(format_.nmeaData)) return true;
+    if (config_.gpsMaskWarning == 0 || !gpsMaskApplies(format_.nmeaData)) return true;
     return fix.satellites >= config_.gpsMaskSatellites &&
            context_.gpsFix.gpsDilution <= config_.gpsMaskDilution && fix.quality >= config_.gpsMaskQuality + 1;
 }

@@ -21,6 +21,7 @@ constexpr int kBytesPerPass = 512;
 // The pause after a read that found the port closed or failed: the port's
 // own read time-out, which such a read does not wait for.
 constexpr auto kDeadPortPause = std::chrono::milliseconds(10);
+constexpr uint32_t kIdleWaitMs = 250;
 
 constexpr std::string_view kRingSound = "SOUND_RING";
 constexpr char kSpace = ' ';
@@ -153,6 +154,11 @@ void GpsLineHandler::writeHeldAfterManualReading() {
 }
 
 void writeHeldGpsSentences(GpsReaderState& state, DataFile& dataFile) {
+    writeHeldGpsGroups(state, dataFile);
+    state.manualReadingTaken = true;
+}
+
+void writeHeldGpsGroups(GpsReaderState& state, DataFile& dataFile) {
     state.held.setLock(true);
     const long count = state.gpsSentenceCount;
     if (const std::optional<GpsSentence> position = state.held.takePosition()) {
@@ -164,7 +170,6 @@ void writeHeldGpsSentences(GpsReaderState& state, DataFile& dataFile) {
         dataFile.writeGpsSentence(status->text, status->tick, REC_GPS_FIRST, REC_GPS_CONTINUATION, REC_GPS_TRAILER,
                                   kPassedOn, count);
     state.held.setLock(false);
-    state.manualReadingTaken = true;
 }
 
 uint32_t linkBreakRedFields(int coordinatesDisplay) {
@@ -267,7 +272,13 @@ void GpsReader::readAvailableBytes() {
     }
     for (int n = 0; n < kBytesPerPass && state_.gpsReaderRun; ++n) {
         const ReadResult r = port_->readByte();
-        if (r.status == ReadStatus::TimedOut) return;
+        if (r.status == ReadStatus::TimedOut) {
+            // Between sentences the reader sleeps until the next byte (a stop
+            // closes the port and wakes it), looking at the silence and the
+            // gate a few times a second rather than at every read time-out.
+            port_->waitForInput(kIdleWaitMs);
+            return;
+        }
         if (r.status != ReadStatus::Byte) {
             // Closed or unplugged: look for the port in the context again on
             // the next pass; the silence check reopens a dead one.

@@ -76,6 +76,9 @@ private:
 // and tells the reader that a reading was taken, so that it writes the first
 // sentences received after it.
 void writeHeldGpsSentences(GpsReaderState& state, DataFile& dataFile);
+// The same in two steps, for a handler that writes its reading in between:
+// the held sentences, then (set by the caller) `manualReadingTaken`.
+void writeHeldGpsGroups(GpsReaderState& state, DataFile& dataFile);
 
 // The handlers' side of the hand-over: takes the oldest sentence handed
 // over into `currentSentence` and says what it is for; nothing when none waits.

@@ -82,4 +82,8 @@ enum class GpsLineKind {
 
 GpsLineKind classifyGpsLine(std::string_view line, const GpsSentenceFormat& format);
 
+// Whether the GPS warning mask judges fixes of input kind `nmeaData`: GLL and
+// the total stations' pseudo-sentences carry no quality to judge.
+constexpr bool gpsMaskApplies(int nmeaData) { return nmeaData != 5 && nmeaData != 7 && nmeaData != 8; }
+
 }  // namespace velox

@@ -17,6 +17,11 @@ constexpr int kInstrumentOpenAttempts = 4;
 constexpr uint32_t kBetweenOpenAttemptsMs = 10;
 constexpr uint32_t kAfterReaderStartMs = 50;
 constexpr uint32_t kEm61FirstTimerPeriodMs = 500;
+// The EM61-MK2: after its answer, after starting the polled or the streaming readers.
+constexpr uint32_t kMk2AfterAnswerMs = 100;
+constexpr uint32_t kMk2AfterPolledStartMs = 200;
+constexpr uint32_t kMk2AfterStreamStartMs = 100;
+constexpr uint32_t kMk2PolledFirstTimerPeriodMs = 100;
 
 void prepareSurveyValues(LoggingStart& s) {
     SurveyConfig& config = s.config;
@@ -86,17 +91,34 @@ bool openPorts(LoggingStart& s) {
     return false;
 }
 
-// The EM61-LX2 must answer "H","X" before its reader starts.
+// An EM61 must answer "H","X" before its readers start.
+bool em61Answers(LoggingStart& s) {
+    if (instrumentHandshake('H', 'X', 0, s.config, s.context, s.messages)) return true;
+    s.messages.show(std::string(CONNECTION_ISSUE_TITLE), std::string(CONNECTION_ISSUE_TEXT), MessageButtons::Ok);
+    closeInstrumentPort(s.context);
+    closeGpsPort(s.context);
+    return false;
+}
+
 bool startEm61Lx2(LoggingStart& s) {
-    if (!instrumentHandshake('H', 'X', 0, s.config, s.context, s.messages)) {
-        s.messages.show(std::string(CONNECTION_ISSUE_TITLE), std::string(CONNECTION_ISSUE_TEXT), MessageButtons::Ok);
-        closeInstrumentPort(s.context);
-        closeGpsPort(s.context);
-        return false;
-    }
+    if (!em61Answers(s)) return false;
     s.acquisition.startInstrumentReader();
     busyWait(kAfterReaderStartMs);
     s.control.setTimerPeriod(kEm61FirstTimerPeriodMs);
+    return true;
+}
+
+// "OK": the polled reader, which the timer wakes with each poll; "OV": the
+// streaming reader. Either with the wheel reader waiting.
+bool startEm61Mk2(LoggingStart& s) {
+    if (!em61Answers(s)) return false;
+    busyWait(kMk2AfterAnswerMs);
+    const bool polled = s.context.ports.handshakeMode == 1;
+    if (polled) s.context.em61.wakeEvent.reset();
+    s.acquisition.startInstrumentReader();
+    busyWait(polled ? kMk2AfterPolledStartMs : kMk2AfterStreamStartMs);
+    s.control.setTimerPeriod(polled ? kMk2PolledFirstTimerPeriodMs : kEm61FirstTimerPeriodMs);
+    busyWait(kAfterReaderStartMs);
     return true;
 }
 
@@ -105,6 +127,7 @@ bool startEm61Lx2(LoggingStart& s) {
 bool startInstrument(LoggingStart& s) {
     if (s.config.instrumentEnabled == 0) return true;
     if (s.variant.instrumentType == InstrumentType::Em61Lx2) return startEm61Lx2(s);
+    if (s.variant.instrumentType == InstrumentType::Em61Mk2) return startEm61Mk2(s);
     return true;
 }
 

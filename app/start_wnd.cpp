@@ -3,12 +3,14 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 
+#include "acquisition/gps_setup_dialogs.h"
 #include "acquisition/monitor_gps_wnd.h"
+#include "app/instrument_picture.h"
+#include "app/setup_dialogs.h"
 #include "platform/qt/message_dialog.h"
 #include "display/alarm_dialogs.h"
 #include "display/scales.h"
@@ -68,7 +70,6 @@ int commandOfLetter(int key) {
     return -1;
 }
 
-QRectF toQt(const RectF& r) { return {r.x, r.y, r.width, r.height}; }
 QRect toQt(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
 
 void smallCircle(QPainter& p, int x, int y) { p.drawEllipse(QPointF(x, y), 3.0, 3.0); }
@@ -90,7 +91,8 @@ StartWnd::StartWnd(const Variant& variant, SurveyConfig& config, SurveyContext& 
                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       variant_(variant),
       config_(config),
-      context_(context) {
+      context_(context),
+      messages_(std::make_unique<QtOperatorMessages>(this)) {
     setObjectName(QStringLiteral("Velox"));
     setWindowTitle(QString::fromStdString(variantTitle(variant)));
     setBackgroundRole(QPalette::Button);
@@ -171,7 +173,11 @@ void StartWnd::createButtons() {
 void StartWnd::createChildWindows() {
     logWindow_ = new ScreenLogWnd(this, placement_.width, placement_.height, variant_, config_, context_);
     connect(logWindow_, &ScreenLogWnd::startScreenShown, this, &StartWnd::showStartButtons);
-    gpsMonitorWindow_ = new MonitorGPSWnd(this, placement_.width, placement_.height);
+    // The monitor's buttons take the large font on portrait and wide screens.
+    const bool large = context_.portraitScreen || context_.screen.clientWidth > 1024;
+    gpsMonitorWindow_ = new MonitorGPSWnd(this, placement_.width, placement_.height, config_, context_, *messages_,
+                                          large ? fonts_.fontBold24 : fonts_.fontBold18);
+    connect(gpsMonitorWindow_, &MonitorGPSWnd::closed, this, &StartWnd::showStartButtons);
 }
 
 SettingsSummary StartWnd::summaryRows() const { return settingsSummaryRows(variant_, config_, context_.derived); }
@@ -315,36 +321,7 @@ void StartWnd::paintGeometry(QPainter& p, const TextLayout& t) const {
     p.setBrush(Qt::NoBrush);
     p.drawRect(toQt(box));
 
-    const InstrumentSketch s = sketch();
-    p.setPen(QPen(Qt::black, 2));
-    p.setBrush(QColor(0xC8, 0xC8, 0xC8));
-    for (const SketchShape& shape : s.body) {
-        const QRectF r = toQt(shape.bounds);
-        switch (shape.kind) {
-            case ShapeKind::Rectangle: p.drawRect(r); break;
-            case ShapeKind::RoundedRectangle: p.drawRoundedRect(r, 4, 4); break;
-            case ShapeKind::Ellipse: p.drawEllipse(r); break;
-            case ShapeKind::Line: p.drawLine(r.topLeft(), r.bottomRight()); break;
-        }
-    }
-    if (s.antennaShown) {
-        p.setPen(QPen(Qt::red, 2));
-        p.setBrush(QColor(255, 200, 200));
-        p.drawEllipse(QPointF(s.antennaCentre.x, s.antennaCentre.y), s.antennaRadius, s.antennaRadius);
-    }
-
-    // The direction of travel: an arrow pointing up.
-    const QPointF tail(s.arrowTail.x, s.arrowTail.y);
-    const QPointF tip(s.arrowTip.x, s.arrowTip.y);
-    p.setPen(QPen(kBlue, 2));
-    p.setBrush(kBlue);
-    p.drawLine(tail, tip + QPointF(0, 6));
-    QPainterPath head;
-    head.moveTo(tip);
-    head.lineTo(tip + QPointF(-6, 14));
-    head.lineTo(tip + QPointF(6, 14));
-    head.closeSubpath();
-    p.drawPath(head);
+    paintInstrumentSketch(p, sketch());
 }
 
 // --- commands and keys
@@ -404,17 +381,38 @@ void StartWnd::command(int index) {
             }
             update();
             break;
-        case CMD_GEOMETRY_OR_ALARMS_SETUP:
-            if (variant_.instrumentType == InstrumentType::Em61Lx2) runAlarmSetupDialog(this, variant_, config_);
+        case CMD_SURVEY_SETUP:
+            runSetupDialog(SetupDialogKind::Survey, this, variant_, config_, context_, *messages_);
             update();
             break;
+        case CMD_SYSTEM_SETUP:
+            runSetupDialog(SetupDialogKind::System, this, variant_, config_, context_, *messages_);
+            update();
+            break;
+        case CMD_GEOMETRY_OR_ALARMS_SETUP:
+            if (variant_.instrumentType == InstrumentType::Em61Lx2)
+                runAlarmSetupDialog(this, variant_, config_);
+            else
+                runSetupDialog(SetupDialogKind::Geometry, this, variant_, config_, context_, *messages_);
+            update();
+            break;
+        case CMD_GPS_PORT_SETUP:
+            runGpsPortSetupDialog(this, variant_, config_, *messages_, context_.screen.clientWidth);
+            context_.ports.gpsEnabled = config_.gpsInput != 0 ? 1 : 0;
+            update();
+            break;
+        case CMD_GPS_MONITORING: openGpsMonitor(); break;
         case CMD_RESET_TO_DEFAULT: resetToDefault(); break;
         case CMD_EXIT: close(); break;
         default:
-            // The setup dialogs, the GPS monitor and the display options
-            // arrive with their own screens.
+            // The map and profile display options arrive with their own dialogs.
             break;
     }
+}
+
+void StartWnd::openGpsMonitor() {
+    if (!gpsMonitorWindow_->open()) return;
+    for (QPushButton* button : buttons_) button->hide();
 }
 
 void StartWnd::showStartButtons() {

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 #include "app/instrument_sketch.h"
 #include "app/settings_summary.h"
@@ -14,6 +15,7 @@
 #include "config/survey_config.h"
 #include "config/survey_context.h"
 #include "display/fonts.h"
+#include "platform/operator_messages.h"
 
 class QPainter;
 class QPushButton;
@@ -50,6 +52,8 @@ public:
     ScreenLogWnd* logWindow() const { return logWindow_; }
     MonitorGPSWnd* gpsMonitorWindow() const { return gpsMonitorWindow_; }
     const Fonts& fonts() const { return fonts_; }
+    // The messages shown over the start screen.
+    OperatorMessages& messages() { return *messages_; }
     const WindowPlacement& placement() const { return placement_; }
 
     // What the start screen shows now.
@@ -85,6 +89,7 @@ private:
     bool takeFocusFromChildScreens();
     void selectButton(int index);
     void showStartButtons();
+    void openGpsMonitor();
     void resetToDefault();
     void reportUptime();
 
@@ -99,6 +104,7 @@ private:
     WindowPlacement placement_;
     ButtonLayout buttonLayout_;
     Fonts fonts_;
+    std::unique_ptr<OperatorMessages> messages_;
     std::array<QPushButton*, kStartButtonCount> buttons_{};
     ScreenLogWnd* logWindow_ = nullptr;
     MonitorGPSWnd* gpsMonitorWindow_ = nullptr;

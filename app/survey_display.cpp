@@ -1,5 +1,6 @@
 #include "app/survey_display.h"
 
+#include "acquisition/gps_setup_dialogs.h"
 #include "display/alarm_dialogs.h"
 #include "display/color_bar_wnd.h"
 #include "display/map_size_dialog.h"
@@ -22,14 +23,15 @@ SurveyDisplay::SurveyDisplay(const Variant& variant, SurveyConfig& config, Surve
       swath_(config, context),
       panes_(config, screen.palette(),
              Lx2PaneSet{screen.curveWnd(1), screen.curveWnd(2), screen.decayWnd(), screen.barQWnd(),
-                        screen.barIWnd()}) {
+                        screen.barIWnd()}),
+      mk2Panes_(config, screen.palette(), Mk2PaneSet{screen.curveWnd(0), screen.decayWnd()}) {
     swath_.setSurface(&map_);
     map_.setSwath(&swath_);
     swath_.setRecordWriter([this](int n, double leftX, double leftY, double rightX, double rightY) {
         if (LoggingControl* control = screen_.control(); control && control->fileOpen())
             control->dataFile().writeSwathEdge(n, leftX, leftY, rightX, rightY);
     });
-    connectMapHooks();
+    map_.setHost(this);
     screen_.mapWnd()->showMapView(map_);
     ColorBarWnd* colourBar = screen_.colorBarWnd();
     colourBar->placeFor(variant_.instrumentType);
@@ -39,51 +41,51 @@ SurveyDisplay::SurveyDisplay(const Variant& variant, SurveyConfig& config, Surve
     screen_.setDisplay(*this);
 }
 
-void SurveyDisplay::connectMapHooks() {
-    MapHooks& hooks = map_.hooks();
-    hooks.mapViewActive = [this] { return mapViewActive(); };
-    hooks.reviewActive = [] { return false; };
-    hooks.redrawSurvey = [this] { replaySurvey(); };
-    hooks.captionChanged = [this] { screen_.update(); };
-    hooks.repaintLoggingWindow = [this] { screen_.update(); };
-}
-
-bool SurveyDisplay::mapViewActive() const {
+bool SurveyDisplay::mapShown() const {
     const LoggingControl* control = screen_.control();
     return control && control->mapViewActive();
 }
+
+void SurveyDisplay::mapSizeChanged() { screen_.update(); }
 
 void SurveyDisplay::onLayout() {
     // The screen itself may still be hidden here: the layout says whether the map is shown.
     const MapWnd* mapPane = screen_.mapWnd();
     if (screen_.layout().mapShown) map_.setPaneSize(mapPane->width(), mapPane->height());
-    panes_.relayout();
+    relayoutPanes();
     screen_.speedWnd()->setSpeedScale(config_.speedScaleMax);
-    ColorBarWnd* colourBar = screen_.colorBarWnd();
-    colourBar->setScale(config_.readingScaleMin, config_.readingScaleMax);
-    colourBar->setInphaseScale(config_.inphaseScaleMin, config_.inphaseScaleMax);
 }
 
-void SurveyDisplay::replaySurvey() {
+void SurveyDisplay::replaySurvey(MapView& map) {
     LoggingControl* control = screen_.control();
     if (!control || !control->fileOpen()) return;
     const DataFileReader reader = DataFileReader::onDescriptor(control->dataFile().descriptor(), RECORD_LENGTH);
-    replayFileToMap(reader, config_, swath_.scale(), map_, [this] {
-        map_.advanceProgress();
+    replayFileToMap(reader, config_, swath_.scale(), map, [this, &map] {
+        map.advanceProgress();
         screen_.mapWnd()->repaint();
     });
 }
 
-void SurveyDisplay::syncMapFullState() {
-    LoggingControl* control = screen_.control();
-    if (!control) return;
-    const int mapFull = map_.mapFullState();
-    if (mapFull == 0 || (mapFull == 1 && control->mapFullState() == 0)) control->setMapFullState(mapFull);
+void SurveyDisplay::redrawSurveyColours() {
+    swath_.updateScale();
+    map_.rebuild({.survey = true});
+}
+
+void SurveyDisplay::relayoutPanes() {
+    if (variant_.instrumentType == InstrumentType::Em61Mk2) mk2Panes_.relayout();
+    else panes_.relayout();
+}
+
+void SurveyDisplay::resetPanes() {
+    if (variant_.instrumentType == InstrumentType::Em61Mk2) mk2Panes_.reset();
+    else panes_.reset();
 }
 
 void SurveyDisplay::onLx2Reading(const Lx2Reading& reading, int sensorCount, bool logged) {
     panes_.onReading(reading, sensorCount, logged);
 }
+
+void SurveyDisplay::onMk2Reading(const Mk2Reading& reading, bool logged) { mk2Panes_.onReading(reading, logged); }
 
 void SurveyDisplay::onSpeed(std::optional<double> speed) {
     if (speed) screen_.speedWnd()->speedBarUpdate(*speed);
@@ -94,30 +96,22 @@ void SurveyDisplay::onSpeed(std::optional<double> speed) {
 void SurveyDisplay::surveyStarted() {
     swath_.updateScale();
     swath_.swathReset();
-    panes_.reset();
+    resetPanes();
     map_.mapStartSurvey();
 }
 
 void SurveyDisplay::panMap(MapDirection direction) { map_.mapPan(direction); }
 
-void SurveyDisplay::colourChannelChanged() {
-    swath_.updateScale();
-    map_.mapRebuild(1);
-    replaySurvey();
-    map_.showLiveView();
-}
+void SurveyDisplay::colourChannelChanged() { redrawSurveyColours(); }
 
 void SurveyDisplay::readingScaleDialog() {
+    const bool preview = mapShown() && config_.colourMapView > 0 && config_.gpsInput != 0;
     const ReadingScaleOutcome outcome =
-        ReadingScaleDialog::run(&screen_, variant_, config_, mapViewActive() ? screen_.colorBarWnd() : nullptr);
+        ReadingScaleDialog::run(&screen_, variant_, config_, preview ? screen_.colorBarWnd() : nullptr);
     if (!outcome.accepted) return;
-    panes_.relayout();
+    relayoutPanes();
     swath_.updateScale();
-    if (outcome.rebuildMap && config_.colourMapView > 0) {
-        map_.mapRebuild(1);
-        replaySurvey();
-        map_.showLiveView();
-    }
+    if (outcome.rebuildMap && config_.colourMapView > 0) redrawSurveyColours();
     screen_.update();
 }
 
@@ -128,9 +122,7 @@ void SurveyDisplay::speedScaleDialog() {
     }
 }
 
-void SurveyDisplay::mapSizeDialog() {
-    if (mapApplySizeDialog(&screen_, map_, screen_.messages(), sounds_) == 1) syncMapFullState();
-}
+void SurveyDisplay::mapSizeDialog() { mapApplySizeDialog(&screen_, map_, config_, screen_.messages(), sounds_); }
 
 void SurveyDisplay::alarmSettingsDialog() {
     if (runAlarmSetupDialog(&screen_, variant_, config_) == 1) screen_.update();
@@ -140,8 +132,13 @@ void SurveyDisplay::audioOptionsDialog() {
     if (runAudioOptionsDialog(&screen_, variant_, config_) == 1) screen_.update();
 }
 
+void SurveyDisplay::gpsWarningMaskDialog() {
+    // The fix handler judges the next fix by the new mask; the status line is redrawn by the control.
+    runGpsMaskDialog(&screen_, variant_, config_, screen_.messages());
+}
+
 void SurveyDisplay::viewToggled() {
-    panes_.reset();
+    resetPanes();
     map_.showLiveView();
 }
 
@@ -163,7 +160,6 @@ void SurveyDisplay::closeColourPiece() {
 
 void SurveyDisplay::onFix(const MapFix& fix) {
     map_.mapOnFix(fix.logging, fix.position.northing, fix.position.easting, fix.distance);
-    syncMapFullState();
 }
 
 }  // namespace velox

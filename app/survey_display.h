@@ -1,14 +1,15 @@
 #pragma once
 // The logging screen's map, colour swath and panes for one program run, and
 // the display commands of the logging control: the GPS fix handler hands its
-// fixes here (MapSink), the EM61-LX2 reading handler its colour entries
-// (through the swath) and its readings, and the control its map, scale and
+// fixes here (MapSink), the EM61 reading handlers their colour entries
+// (through the swath) and their readings, and the control its map, scale and
 // option commands (LoggingDisplay). Everything runs on the user-interface
 // thread.
 
 #include <optional>
 
 #include "acquisition/em61_decode.h"
+#include "acquisition/em61_mk2_decode.h"
 #include "acquisition/gps_fix_handler.h"
 #include "config/survey_config.h"
 #include "config/survey_context.h"
@@ -22,7 +23,7 @@ namespace velox {
 class ScreenLogWnd;
 class SoundPlayer;
 
-class SurveyDisplay final : public LoggingDisplay, public MapSink {
+class SurveyDisplay final : public LoggingDisplay, public MapSink, private MapHost {
 public:
     SurveyDisplay(const Variant& variant, SurveyConfig& config, SurveyContext& context, ScreenLogWnd& screen,
                   SoundPlayer& sounds);
@@ -32,11 +33,12 @@ public:
     MapView& map() { return map_; }
     const ColourSwath& swath() const { return swath_; }
 
-    // An EM61-LX2 reading of the normal phase: the bars always move, the
+    // An EM61 reading of the normal phase: the bars always move, the
     // profiles only with the readings that were logged.
     void onLx2Reading(const Lx2Reading& reading, int sensorCount, bool logged);
+    void onMk2Reading(const Mk2Reading& reading, bool logged);
     // The profiles start their curves afresh (the instrument's procedures).
-    void resetProfiles() { panes_.reset(); }
+    void resetProfiles() { resetPanes(); }
     // The speed of the last accepted fix, in `speedUnits`; nothing while unknown.
     void onSpeed(std::optional<double> speed);
 
@@ -49,9 +51,12 @@ public:
     void mapSizeDialog() override;
     void alarmSettingsDialog() override;
     void audioOptionsDialog() override;
+    void gpsWarningMaskDialog() override;
     void viewToggled() override;
     void loggingResumed() override;
     void loggingSuspended() override;
+    int mapFullState() const override { return map_.mapFullState(); }
+    void mapFullWarned() override { map_.mapFullWarned(); }
 
     // MapSink
     void startSurvey(MapPoint origin) override;
@@ -60,14 +65,22 @@ public:
     bool inReview() const override { return false; }
 
 private:
-    void connectMapHooks();
+    // MapHost
+    bool mapShown() const override;
+    bool reviewActive() const override { return false; }
+    // No background files are loaded yet.
+    void drawBackground(MapView&) override {}
+    // The survey layer from the open data file.
+    void replaySurvey(MapView& map) override;
+    void mapSizeChanged() override;
+
     void onLayout();
-    // Redraws the survey layer from the open data file.
-    void replaySurvey();
-    // The map turned full (or was made larger): the control warns and refuses by it.
-    void syncMapFullState();
-    bool mapViewActive() const;
+    // The colours of the readings changed: the survey is drawn again from the file.
+    void redrawSurveyColours();
     bool logging() const { return context_.logging.loggingState == LoggingState::Logging; }
+    // The pane feed of the instrument.
+    void relayoutPanes();
+    void resetPanes();
 
     const Variant variant_;
     SurveyConfig& config_;
@@ -77,6 +90,7 @@ private:
     MapView map_;
     ColourSwath swath_;
     Lx2PaneFeed panes_;
+    Mk2PaneFeed mk2Panes_;
 };
 
 }  // namespace velox

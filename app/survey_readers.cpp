@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "acquisition/em61_mk2_reader.h"
 #include "acquisition/nmea_format.h"
 #include "acquisition/worker_messages.h"
 #include "app/survey_display.h"
@@ -30,6 +31,7 @@ SurveyReaders::SurveyReaders(const Variant& variant, SurveyConfig& config, Surve
     : variant_(variant), config_(config), context_(context), screen_(screen), display_(display), sounds_(sounds) {
     screen_.setWorkerHandler(WM_LX2_READING_1, [this] { onInstrumentReading(WM_LX2_READING_1); });
     screen_.setWorkerHandler(WM_LX2_READING_2, [this] { onInstrumentReading(WM_LX2_READING_2); });
+    screen_.setWorkerHandler(WM_EM61_READING, [this] { onInstrumentReading(WM_EM61_READING); });
     screen_.setWorkerHandler(WM_GPS_FIX, [this] { onGpsSentence(); });
     screen_.setWorkerHandler(WM_GPS_STATUS, [this] { onGpsSentence(); });
 }
@@ -38,7 +40,7 @@ SurveyReaders::~SurveyReaders() { stopReaders(); }
 
 void SurveyReaders::startInstrumentReader() {
     // The other instruments' readers come with their own programs.
-    if (variant_.instrumentType != InstrumentType::Em61Lx2) return;
+    if (!isEm61(variant_.instrumentType)) return;
     LoggingControl* control = screen_.control();
     Em61Handler::Links links{sounds_};
     links.dataFile = control ? &control->dataFile() : nullptr;
@@ -50,8 +52,15 @@ void SurveyReaders::startInstrumentReader() {
         control->setProcedures(procedures_);
     }
     lastReadout_ = {};
-    em61Reader_ = std::make_unique<Em61Reader>(config_, context_, screen_.workerChannel(), sounds_);
+    Em61Output output = Em61Output::Stream;
+    if (variant_.instrumentType == InstrumentType::Em61Mk2) {
+        if (context_.ports.handshakeMode == 1) output = Em61Output::Polled;
+        em61WheelReader_ =
+            std::make_unique<Em61Reader>(config_, context_, screen_.workerChannel(), sounds_, Em61Output::Wheel);
+    }
+    em61Reader_ = std::make_unique<Em61Reader>(config_, context_, screen_.workerChannel(), sounds_, output);
     em61Reader_->start();
+    if (em61WheelReader_) em61WheelReader_->start(true);
 }
 
 void SurveyReaders::createGpsReader() {
@@ -71,8 +80,10 @@ void SurveyReaders::setRecordDecimation(uint32_t everyNth) {
     context_.em61.frameCounterReset = true;
 }
 
-bool SurveyReaders::purgeInstrumentPort() {
-    if (!em61Reader_->waitParked(kParkTimeout)) return false;
+void SurveyReaders::pollInstrument() { pollEm61Mk2(context_); }
+
+bool SurveyReaders::purgeInstrumentPort(Em61Reader& reader) {
+    if (!reader.waitParked(kParkTimeout)) return false;
     if (const auto port = context_.ports.instrumentPort.load()) {
         port->purge(PurgeQueue::Transmit);
         port->purge(PurgeQueue::Receive);
@@ -83,13 +94,16 @@ bool SurveyReaders::purgeInstrumentPort() {
 // The reader is parked for the whole switch, so that its own reconnection
 // handshake never talks to the instrument at the same time; a reader that
 // does not park in time leaves the instrument as it is.
-bool SurveyReaders::switchInstrumentOutput(uint8_t command, uint32_t settleMs) {
-    if (!em61Reader_) return false;
-    em61Reader_->suspend();
-    const auto port = purgeInstrumentPort() ? context_.ports.instrumentPort.load() : nullptr;
+bool SurveyReaders::switchInstrumentOutput(uint8_t command, uint32_t settleMs, Em61Reader& from) {
+    from.suspend();
+    const auto port = purgeInstrumentPort(from) ? context_.ports.instrumentPort.load() : nullptr;
+    // The readers of the run were chosen by the answer to "H","X"; the
+    // answer to the wheel command does not change them.
+    const int handshakeMode = context_.ports.handshakeMode;
     bool answered = false;
     if (port) {
         answered = instrumentHandshake('H', command, 0, config_, context_, screen_.messages());
+        context_.ports.handshakeMode = handshakeMode;
         if (answered) {
             busyWait(settleMs);
             port->purge(PurgeQueue::Receive);
@@ -98,13 +112,23 @@ bool SurveyReaders::switchInstrumentOutput(uint8_t command, uint32_t settleMs) {
             context_.logging.instrumentLinkBroken = false;
         }
     }
-    em61Reader_->resume();
     return answered;
 }
 
-bool SurveyReaders::startWheelTriggering() { return switchInstrumentOutput('W', kWheelSettleMs); }
+bool SurveyReaders::startWheelTriggering() {
+    if (!em61Reader_) return false;
+    const bool answered = switchInstrumentOutput('W', kWheelSettleMs, *em61Reader_);
+    (answered ? wheelReader() : *em61Reader_).resume();
+    return answered;
+}
 
-void SurveyReaders::stopWheelTriggering() { switchInstrumentOutput('X', kContinuousSettleMs); }
+// The instrument's own reader goes on even without an answer: the watchdog
+// then finds the instrument silent and reconnects.
+void SurveyReaders::stopWheelTriggering() {
+    if (!em61Reader_) return;
+    switchInstrumentOutput('X', kContinuousSettleMs, wheelReader());
+    em61Reader_->resume();
+}
 
 void SurveyReaders::suspendInstrumentReader() {
     if (em61Reader_) em61Reader_->suspend();
@@ -112,7 +136,7 @@ void SurveyReaders::suspendInstrumentReader() {
 
 void SurveyReaders::resumeInstrumentReader() {
     if (!em61Reader_) return;
-    purgeInstrumentPort();
+    purgeInstrumentPort(*em61Reader_);
     // Frames handed over before the reader was held belong to no step of what follows.
     context_.em61.frameBuffer.clear();
     // The reader was held on purpose: its silence starts now.
@@ -122,31 +146,39 @@ void SurveyReaders::resumeInstrumentReader() {
 
 void SurveyReaders::setAudioTicks(bool on) {
     if (em61Reader_) em61Reader_->setAudioTicks(on);
+    if (em61WheelReader_) em61WheelReader_->setAudioTicks(on);
 }
 
 void SurveyReaders::stopReaders() {
-    // Both are told first, so that neither waits on the other's release.
+    // All are told first, so that none waits on another's release.
     if (em61Reader_) em61Reader_->stop();
+    if (em61WheelReader_) em61WheelReader_->stop();
     if (gpsReader_) gpsReader_->stop();
     if (em61Reader_) em61Reader_->join();
+    if (em61WheelReader_) em61WheelReader_->join();
     if (gpsReader_) gpsReader_->join();
     em61Reader_.reset();
+    em61WheelReader_.reset();
     gpsReader_.reset();
 }
 
 void SurveyReaders::onInstrumentReading(int message) {
     if (!em61Handler_) return;
-    const Em61Readout readout = em61Handler_->onLx2Reading(message);
+    const Em61Readout readout =
+        message == WM_EM61_READING ? em61Handler_->onMk2Reading() : em61Handler_->onLx2Reading(message);
     if (readout.enableStateButtons && screen_.control()) screen_.control()->enableStateButtons();
     if (readout.notice != NoticeChange::Unchanged) lastReadout_.noticeLines = readout.noticeLines;
     if (readout.notice == NoticeChange::Clear) lastReadout_.noticeLines = {};
-    if (readout.reading) {
+    if (readout.hasReading()) {
         lastReadout_.reading = readout.reading;
+        lastReadout_.mk2Reading = readout.mk2Reading;
         lastReadout_.sensorCount = readout.sensorCount;
         lastReadout_.channelTexts = readout.channelTexts;
+        lastReadout_.channelCount = readout.channelCount;
         lastReadout_.batteryText = readout.batteryText;
         lastReadout_.batteryBackground = readout.batteryBackground;
         lastReadout_.currentText = readout.currentText;
+        lastReadout_.gateText = readout.gateText;
         lastReadout_.markerText = readout.markerText;
         if (readout.counted) {
             lastReadout_.counted = true;
@@ -154,8 +186,12 @@ void SurveyReaders::onInstrumentReading(int message) {
             lastReadout_.readingCountText = readout.readingCountText;
             lastReadout_.loggingTimeText = readout.loggingTimeText;
         }
-        screen_.showAlarmState(em61Handler_->state().alarm);
-        display_.onLx2Reading(*readout.reading, readout.sensorCount, readout.counted);
+        if (readout.reading) {
+            screen_.showAlarmState(em61Handler_->state().alarm);
+            display_.onLx2Reading(*readout.reading, readout.sensorCount, readout.counted);
+        } else {
+            display_.onMk2Reading(*readout.mk2Reading, readout.counted);
+        }
     }
     showReadouts();
 }
@@ -192,6 +228,7 @@ void SurveyReaders::onGpsFix() {
 void SurveyReaders::stopAtFixLimit() {
     if (gpsReader_) gpsReader_->suspend();
     if (em61Reader_) em61Reader_->suspend();
+    if (em61WheelReader_) em61WheelReader_->suspend();
     if (LoggingControl* control = screen_.control()) control->stopAtFixLimit();
     screen_.messages().tell(std::string(FIX_LIMIT_TITLE), std::string(FIX_LIMIT_TEXT),
                             [] { QCoreApplication::exit(0); });

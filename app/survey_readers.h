@@ -34,6 +34,7 @@ public:
     void createGpsReader() override;
     void resumeGpsReader() override;
     void setRecordDecimation(uint32_t everyNth) override;
+    void pollInstrument() override;
     bool startWheelTriggering() override;
     void stopWheelTriggering() override;
     void suspendInstrumentReader() override;
@@ -54,11 +55,14 @@ private:
     void onGpsStatus();
     void stopAtFixLimit();
     void showReadouts();
-    // Switches the instrument's output with the reader held off the port.
-    bool switchInstrumentOutput(uint8_t command, uint32_t settleMs);
-    // Waits until the reader is parked, then empties the port's queues;
+    // Switches the instrument's output with the reader `from` held off the
+    // port (it stays suspended); true when the instrument answered.
+    bool switchInstrumentOutput(uint8_t command, uint32_t settleMs, Em61Reader& from);
+    // Waits until `reader` is parked, then empties the port's queues;
     // false (nothing emptied) when it did not park in time.
-    bool purgeInstrumentPort();
+    bool purgeInstrumentPort(Em61Reader& reader);
+    // The EM61-MK2's wheel reader; the EM61-LX2 has one reader for both.
+    Em61Reader& wheelReader() { return em61WheelReader_ ? *em61WheelReader_ : *em61Reader_; }
 
     const Variant variant_;
     SurveyConfig& config_;
@@ -67,7 +71,8 @@ private:
     SurveyDisplay& display_;
     SoundPlayer& sounds_;
 
-    std::unique_ptr<Em61Reader> em61Reader_;
+    std::unique_ptr<Em61Reader> em61Reader_;       // streaming or polled
+    std::unique_ptr<Em61Reader> em61WheelReader_;  // EM61-MK2
     std::unique_ptr<Em61Handler> em61Handler_;
     std::unique_ptr<GpsReader> gpsReader_;
     std::unique_ptr<GpsFixHandler> gpsFixHandler_;

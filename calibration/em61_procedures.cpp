@@ -90,14 +90,15 @@ void Em61Procedures::onCalibrationFrame(const Em61CalibrationFrame& frame) {
 }
 
 void Em61Procedures::nullingFrame(const NullValues& values) {
-    const NullProgress progress =
-        accumulateNull(state_->phaseCount, nullSums_, values, NULLING_SAMPLES_LX2, config_.lastNullValues,
-                       context_.calibration.previousNullValues);
+    const int samples =
+        variant_.instrumentType == InstrumentType::Em61Mk2 ? NULLING_SAMPLES_MK2 : NULLING_SAMPLES_LX2;
+    const NullProgress progress = accumulateNull(state_->phaseCount, nullSums_, values, samples,
+                                                 config_.lastNullValues, context_.calibration.previousNullValues);
     if (progress != NullProgress::Done) {
-        links_.screen.showNotice(nullingNotice(state_->phaseCount, NULLING_SAMPLES_LX2));
+        links_.screen.showNotice(nullingNotice(state_->phaseCount, samples));
         return;
     }
-    state_->phaseCount = NULLING_SAMPLES_LX2 + 1;
+    state_->phaseCount = samples + 1;
     if (dataFile_ && dataFile_->isOpen())
         dataFile_->writeNullOffsets(config_.lastNullValues, context_.calibration.previousNullValues);
     saveSettingsNow();

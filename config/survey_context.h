@@ -13,6 +13,7 @@
 #include "acquisition/gps_state.h"
 #include "config/variant.h"
 #include "platform/clock.h"
+#include "platform/event.h"
 #include "platform/handover_queue.h"
 #include "serial/port_slot.h"
 
@@ -106,6 +107,10 @@ struct SurveyContext {
         // Set by the reader when its frame ended the lost-connection notice; taken by the handler.
         std::atomic<bool> lostNoticeCleared{false};
         bool instrumentReady = false;  // normalisation has finished
+        // The polled EM61-MK2: the reader waits for the next poll (`readerReady`),
+        // and the logging timer wakes it when it has sent one (`em61WakeEvent`).
+        std::atomic<bool> readerReady{false};
+        Event wakeEvent;
     } em61;
 
     // GPS reader thread and fix handler.

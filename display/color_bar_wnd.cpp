@@ -57,23 +57,18 @@ void ColorBarWnd::placeFor(InstrumentType type) {
     setGeometry(twoScales_ ? TWO_SCALES_GEOMETRY : ONE_SCALE_GEOMETRY);
 }
 
-void ColorBarWnd::setScale(double min, double max) {
-    min_ = min;
-    max_ = max;
-}
-
-void ColorBarWnd::setInphaseScale(double min, double max) {
-    inphaseMin_ = min;
-    inphaseMax_ = max;
+void ColorBarWnd::showScale(const ColourScale* scale) {
+    scale_ = scale;
+    update();
 }
 
 void ColorBarWnd::paintEvent(QPaintEvent*) {
     if (!palette_) return;
     QPainter painter(this);
     painter.setFont(labelFont_);
-    paintScale(painter, 0, min_, max_);
+    paintScale(painter, 0, scale_ ? &scale_->readingRange() : nullptr);
     if (!twoScales_) return;
-    paintScale(painter, SECOND_SCALE_SHIFT, inphaseMin_, inphaseMax_);
+    paintScale(painter, SECOND_SCALE_SHIFT, scale_ ? &scale_->inphaseRange() : nullptr);
     const int lineHeight = painter.fontMetrics().height();
     painter.setPen(Qt::black);
     const auto topLeft = Qt::AlignLeft | Qt::AlignTop;
@@ -81,7 +76,7 @@ void ColorBarWnd::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(156, 4, 200, lineHeight), topLeft, QStringLiteral("Inphase [ppt]"));
 }
 
-void ColorBarWnd::paintScale(QPainter& painter, int shift, double min, double max) {
+void ColorBarWnd::paintScale(QPainter& painter, int shift, const ColourRange* range) {
     painter.setPen(palette_->scaleFramePen);
     painter.setBrush(Qt::NoBrush);
     drawFrame(painter, FRAME_LEFT + shift, FRAME_TOP, FRAME_RIGHT + shift, FRAME_BOTTOM);
@@ -92,13 +87,14 @@ void ColorBarWnd::paintScale(QPainter& painter, int shift, double min, double ma
                          palette_->colourBrushes[i]);
     }
 
+    if (!range) return;
     painter.setPen(Qt::black);
     const int lineHeight = painter.fontMetrics().height();
     for (int k = 0; k < LABEL_COUNT; ++k) {
         int y = BAR_TOP + BAR_HEIGHT - k * BAR_HEIGHT / 4 - 6;
         if (k == 0) y -= CELL_HEIGHT;
         if (k == LABEL_COUNT - 1) y += CELL_HEIGHT;
-        const double value = min + k * (max - min) / 4;
+        const double value = range->min + k * (range->max - range->min) / 4;
         painter.drawText(QRect(LABEL_X + shift, y, TICK_FROM - LABEL_X, lineHeight), Qt::AlignLeft | Qt::AlignTop,
                          labelText(value));
     }

@@ -10,6 +10,8 @@ class QPainter;
 namespace velox {
 
 struct Palette;
+struct ColourRange;
+class ColourScale;
 
 // The colour-scale preview shown while the reading scale is edited: the 50
 // reading colours as a bar with five labelled values. The EM31-MK2 and the
@@ -24,9 +26,10 @@ public:
     // The pens and brushes of the program; nothing is painted without them.
     void setColourPalette(const Palette* palette) { palette_ = palette; }
     void setLabelFont(const QFont& font) { labelFont_ = font; }
-    // The reading (conductivity) scale and the in-phase scale shown.
-    void setScale(double min, double max);
-    void setInphaseScale(double min, double max);
+    // The scale shown (its reading or conductivity range, and its in-phase
+    // range in the two-scale form); none shows only the colours.
+    void showScale(const ColourScale* scale);
+    const ColourScale* shownScale() const { return scale_; }
 
     bool showsTwoScales() const { return twoScales_; }
 
@@ -34,15 +37,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void paintScale(QPainter& painter, int shift, double min, double max);
+    void paintScale(QPainter& painter, int shift, const ColourRange* range);
 
     const Palette* palette_ = nullptr;
+    const ColourScale* scale_ = nullptr;
     QFont labelFont_;
     bool twoScales_ = false;
-    double min_ = 0.0;
-    double max_ = 500.0;
-    double inphaseMin_ = -25.0;
-    double inphaseMax_ = 25.0;
 };
 
 // The palette as a vertical strip between the profile and the bar areas of

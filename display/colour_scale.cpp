@@ -26,13 +26,18 @@ bool showsInphase(InstrumentType type, int colourMapView) {
     }
 }
 
-void ColourScale::update(InstrumentType type, const SurveyConfig& config) {
-    reading_ = ColourRange::of(config.readingScaleMin, config.readingScaleMax);
-    inphase_ = ColourRange::of(config.inphaseScaleMin, config.inphaseScaleMax);
-    const ColourRange& shown = showsInphase(type, config.colourMapView) ? inphase_ : reading_;
+ColourScale::ColourScale(InstrumentType type, const ReadingScaleLimits& limits, int colourMapView)
+    : reading_(ColourRange::of(limits.min, limits.max)),
+      inphase_(ColourRange::of(limits.inphaseMin, limits.inphaseMax)),
+      inphaseShown_(showsInphase(type, colourMapView)) {
+    const ColourRange& shown = inphaseShown_ ? inphase_ : reading_;
     scaleMin = shown.min;
     scaleMax = shown.max;
     colourStep = shown.step;
+}
+
+void ColourScale::update(InstrumentType type, const SurveyConfig& config) {
+    *this = ColourScale(type, readingScaleLimitsOf(config), config.colourMapView);
 }
 
 int ColourScale::colourIndexOf(double value, bool inphase) const {

@@ -7,6 +7,7 @@
 
 #include "config/survey_config.h"
 #include "config/variant.h"
+#include "display/scales.h"
 
 namespace velox {
 
@@ -30,6 +31,9 @@ struct ColourRange {
 // True when the colour map of `type` shows an in-phase component at this `colourMapView`.
 bool showsInphase(InstrumentType type, int colourMapView);
 
+// Readings to colours for the swath, the replay, the colour-scale preview
+// and the reading-scale dialog: the one place where the ranges and the step
+// are computed.
 class ColourScale {
 public:
     // The range of the colour map shown: the reading scale, or the in-phase
@@ -38,14 +42,19 @@ public:
     double scaleMax = 500.0;
     double colourStep = 10.0;
 
-    // From the reading and in-phase scales of the configuration and the
-    // component `colourMapView` shows; at the start of logging and whenever
-    // the scales or the view change.
+    ColourScale() = default;
+    // From reading and in-phase limits and the component `colourMapView` shows.
+    ColourScale(InstrumentType type, const ReadingScaleLimits& limits, int colourMapView);
+
+    // From the limits of the configuration; at the start of logging and
+    // whenever the scales or the view change.
     void update(InstrumentType type, const SurveyConfig& config);
 
     // The palette index (0..LAST_COLOUR) of a reading on the reading scale,
     // or of an in-phase reading on the in-phase scale.
     int colourIndexOf(double value, bool inphase) const;
+    // The palette index of a reading of the component the colour map shows.
+    int shownColourIndexOf(double value) const { return colourIndexOf(value, inphaseShown_); }
 
     const ColourRange& readingRange() const { return reading_; }
     const ColourRange& inphaseRange() const { return inphase_; }
@@ -53,6 +62,7 @@ public:
 private:
     ColourRange reading_;
     ColourRange inphase_ = ColourRange::of(-25.0, 25.0);
+    bool inphaseShown_ = false;
 };
 
 // The colour entries of the readings logged between fixes: the current row

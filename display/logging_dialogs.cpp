@@ -47,15 +47,6 @@ QString wide(const std::u16string& text) { return QString::fromStdU16String(text
 
 }  // namespace
 
-void placeOverOwner(QDialog& dialog, const QWidget* owner) {
-    if (!owner) return;
-    dialog.adjustSize();
-    const QRect area(owner->mapToGlobal(QPoint(0, 0)), owner->size());
-    const int x = area.x() + (area.width() - dialog.width()) / 2;
-    const int y = area.y() + std::max(0, area.height() - dialog.height()) / 10;
-    dialog.move(x, y);
-}
-
 // --- New Survey Line
 
 NewLineDialog::NewLineDialog(QWidget* owner, const NewLineProposal& p) : QDialog(owner) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "logging/logging_control.h"
+#include "platform/qt/dialog_placement.h"
 
 class QComboBox;
 class QLineEdit;
@@ -67,8 +68,5 @@ public:
 private:
     QComboBox* units_;
 };
-
-// Places a dialog over its owner: centred across, its top a tenth of the free height below the owner's top.
-void placeOverOwner(QDialog& dialog, const QWidget* owner);
 
 }  // namespace velox

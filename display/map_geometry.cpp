@@ -194,9 +194,10 @@ std::vector<TileIndex> tilesAlongLine(PixelPoint from, PixelPoint to, int margin
         return west.y + (std::clamp(x, double(west.x), double(east.x)) - west.x) * dy / dx;
     };
     for (int column = std::max(firstColumn, 0); column <= std::min(lastColumn, TILE_INDEX_COUNT - 1); ++column) {
+        // The part of the line within `margin` of the column, and its rows.
         const int columnLeft = tileNorthWestPixel(column, ORIGIN_TILE, size).x;
-        const double x0 = std::max(double(columnLeft), double(west.x) - margin);
-        const double x1 = std::min(double(columnLeft) + size.width - 1, double(east.x) + margin);
+        const double x0 = std::max(double(columnLeft) - margin, double(west.x));
+        const double x1 = std::min(double(columnLeft) + size.width - 1 + margin, double(east.x));
         double yLow = std::min(yAt(x0), yAt(x1));
         double yHigh = std::max(yAt(x0), yAt(x1));
         if (dx == 0.0) {
@@ -210,6 +211,54 @@ std::vector<TileIndex> tilesAlongLine(PixelPoint from, PixelPoint to, int margin
     return tiles;
 }
 
+namespace {
+
+// The map pixels of the index space: columns 0 .. TILE_INDEX_COUNT - 1, rows likewise.
+struct PixelBox {
+    double xLow, xHigh, yLow, yHigh;
+};
+PixelBox indexSpacePixels(TileSize size) {
+    const PixelPoint northWest = tileNorthWestPixel(0, TILE_INDEX_COUNT - 1, size);
+    const PixelPoint southEast = tileNorthWestPixel(TILE_INDEX_COUNT - 1, 0, size);
+    return {double(northWest.x), double(southEast.x + size.width - 1), double(southEast.y - size.height + 1),
+            double(northWest.y)};
+}
+
+}  // namespace
+
+bool inIndexSpace(RealPixel p, TileSize size) {
+    const PixelBox box = indexSpacePixels(size);
+    return p.x >= box.xLow && p.x <= box.xHigh && p.y >= box.yLow && p.y <= box.yHigh;
+}
+
+std::optional<std::pair<RealPixel, RealPixel>> clipToIndexSpace(RealPixel a, RealPixel b, TileSize size) {
+    const PixelBox box = indexSpacePixels(size);
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(dx) || !std::isfinite(dy)) return std::nullopt;
+    double enter = 0.0;
+    double leave = 1.0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - box.xLow, box.xHigh - a.x, a.y - box.yLow, box.yHigh - a.y};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return std::nullopt;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0)
+            enter = std::max(enter, t);
+        else
+            leave = std::min(leave, t);
+    }
+    if (enter > leave) return std::nullopt;
+    // Clamped, so that rounding cannot put an end back outside.
+    const auto at = [&](double t) {
+        return RealPixel{std::clamp(a.x + t * dx, box.xLow, box.xHigh), std::clamp(a.y + t * dy, box.yLow, box.yHigh)};
+    };
+    return std::pair{at(enter), at(leave)};
+}
+
 std::vector<TileIndex> tilesOfBox(PixelPoint a, PixelPoint b, TileSize size) {
     std::vector<TileIndex> tiles;
     const int columnLow = clampIndex(tileColumnOf(std::min(a.x, b.x), size.width));
@@ -221,15 +270,10 @@ std::vector<TileIndex> tilesOfBox(PixelPoint a, PixelPoint b, TileSize size) {
     return tiles;
 }
 
-bool boxInIndexSpace(PixelPoint a, PixelPoint b, TileSize size) {
-    const TileLocation first = mapPixelToTile(a, size);
-    const TileLocation second = mapPixelToTile(b, size);
-    return tileInIndexSpace(first.tileX, first.tileY) && tileInIndexSpace(second.tileX, second.tileY);
-}
-
 void startSurveyState(MapState& state, int paneWidth, int paneHeight, long mapSize) {
     state.tileRange = {};
     state.tileRange.include(state.liveView.tileX, state.liveView.tileY);
+    state.surveyRange = {};
     state.scale = double(state.tiles.width) / double(std::max(1L, mapSize));
     state.viewLeft = 0;
     state.viewRight = paneWidth - 1;
@@ -257,6 +301,7 @@ PixelPoint placeFirstFix(MapState& state, double easting, double northing) {
     state.lastPixelY = pixel.y;
     state.tileRange = {};
     state.tileRange.includeViewport(state.liveView);
+    state.surveyRange = state.tileRange;
     state.mapInitialised = true;
     return pixel;
 }
@@ -387,13 +432,17 @@ FixPlacement placeLaterFix(MapState& state, double easting, double northing) {
         placement.refused = true;
         if (state.mapFullState == 0) state.mapFullState = 1;
     }
+    if (placement.viewChanged) {
+        state.tileRange.includeViewport(state.liveView);
+        state.surveyRange.includeViewport(state.liveView);
+    }
     state.cursorScreenX = placement.pixel.x - state.viewLeft;
     state.cursorScreenY = state.viewTop - placement.pixel.y - 1;
     return placement;
 }
 
 void finishFix(MapState& state, PixelPoint pixel) {
-    if (state.tileRange.beyondLimits() && state.mapFullState == 0) state.mapFullState = 1;
+    if (state.surveyRange.beyondLimits() && state.mapFullState == 0) state.mapFullState = 1;
     state.lastPixelX = pixel.x;
     state.lastPixelY = pixel.y;
 }

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/gps_state.h"
@@ -94,6 +95,20 @@ struct GridLine {
 };
 std::vector<GridLine> gridLinesOfTile(const GridLayout& grid, int tileX, int tileY, TileSize size);
 
+// A map pixel before truncation, (E - originEasting) * scale + 0.5: far-off
+// positions are judged on it, so that a point beyond the tile index space is
+// refused and a line clipped before either becomes an int.
+struct RealPixel {
+    double x = 0.0;
+    double y = 0.0;
+};
+// The map pixel: (int) toward zero. Only for real pixels of the index space.
+inline PixelPoint truncated(RealPixel p) { return {static_cast<int>(p.x), static_cast<int>(p.y)}; }
+// Whether the pixel lies in a tile of the index space.
+bool inIndexSpace(RealPixel p, TileSize size);
+// The part of the segment that lies in the index space, or nothing.
+std::optional<std::pair<RealPixel, RealPixel>> clipToIndexSpace(RealPixel a, RealPixel b, TileSize size);
+
 // Tiles that a straight line between two map pixels touches when drawn `margin` pixels wide on
 // each side, walked column by column from west to east. Only tiles of the index space are listed.
 struct TileIndex {
@@ -104,8 +119,6 @@ struct TileIndex {
 std::vector<TileIndex> tilesAlongLine(PixelPoint from, PixelPoint to, int margin, TileSize size);
 // Tiles of the rectangle spanned by two map pixels (any order).
 std::vector<TileIndex> tilesOfBox(PixelPoint a, PixelPoint b, TileSize size);
-// Whether the rectangle's or line's tiles all lie in the index space.
-bool boxInIndexSpace(PixelPoint a, PixelPoint b, TileSize size);
 
 // Everything the map keeps besides its tiles.
 struct MapState {
@@ -128,7 +141,8 @@ struct MapState {
     bool reanchorPending = false;
     bool mapInitialised = false;
     int mapFullState = 0;
-    TileRange tileRange;
+    TileRange tileRange;    // every tile a layer or a view reached: panning stays inside it
+    TileRange surveyRange;  // the tiles of the survey's views and swath: the map is full when it passes the limits
     GridLayout grid;
     int cursorBandPixels = 0;
 
@@ -139,6 +153,9 @@ struct MapState {
     }
     PixelPoint toPixel(double easting, double northing) const {
         return mapWorldToPixel(easting, northing, originEasting, originNorthing, scale);
+    }
+    RealPixel toRealPixel(MapPoint p) const {
+        return {(p.easting - originEasting) * scale + 0.5, (p.northing - originNorthing) * scale + 0.5};
     }
 };
 
@@ -154,7 +171,8 @@ struct FixPlacement {
     bool viewChanged = false;  // the live view's tiles must exist
     bool refused = false;      // the window would leave the tile index space; the view stayed
 };
-// Steps 1-4 of a later fix: follow rule or re-anchor, then the cursor's window position.
+// Steps 1-4 of a later fix: follow rule or re-anchor (the ranges widened to the view), then the cursor's
+// window position.
 FixPlacement placeLaterFix(MapState& state, double easting, double northing);
 // Steps 7-8 of a later fix: note a full map and remember the pixel.
 void finishFix(MapState& state, PixelPoint pixel);

@@ -11,6 +11,7 @@
 #include "display/logging_dialogs.h"
 #include "display/map_view.h"
 #include "platform/operator_messages.h"
+#include "platform/sound_player.h"
 
 namespace velox {
 
@@ -84,18 +85,28 @@ MapSizeSettings MapSizeDialog::entered() const {
     return settings;
 }
 
-int mapApplySizeDialog(QWidget* owner, MapView& map, OperatorMessages& messages, SoundPlayer& sounds) {
-    const MapHooks& hooks = map.hooks();
-    if (hooks.mapViewActive && !hooks.mapViewActive()) {
+int mapApplySizeDialog(QWidget* owner, MapView& map, SurveyConfig& config, OperatorMessages& messages,
+                       SoundPlayer& sounds) {
+    if (!map.mapShown()) {
         messages.show("INFORMATION", "Option avaiable only when map is visible", MessageButtons::Ok);
         return -1;
     }
-    const SurveyConfig& config = map.config();
     const MapSizeSettings before{config.mapSize, config.gridInterval, config.cursorBandIndex};
     MapSizeDialog dialog(owner, before, config.gridType, config.mapUnits);
     placeOverOwner(dialog, owner);
     if (dialog.exec() != QDialog::Accepted) return 0;
-    map.applyMapSize(before, dialog.entered(), messages, sounds);
+    const MapSizeDecision decision = decideMapSize(before, dialog.entered(), map.state());
+    if (decision.verdict == MapSizeVerdict::Refused) {
+        sounds.playSound(SOUND_RING, false);
+        messages.show("WARNING", "Map Size too small\r\nPlease select Map Size option\r\nand increase the map size",
+                      MessageButtons::Ok);
+        return 1;
+    }
+    if (decision.intervalRaised)
+        messages.show("INFORMATION", "Grid Interval must be >= 0.5 of map unit. Program assumed minimum value.",
+                      MessageButtons::Ok);
+    map.applyMapSize(decision);
+    saveSettings(map.context().variant, config);
     return 1;
 }
 

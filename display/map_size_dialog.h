@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "config/survey_config.h"
 #include "display/map_geometry.h"
 
 class QComboBox;
@@ -32,8 +33,11 @@ private:
     QComboBox* cursorBand_;
 };
 
-// Runs the dialog over `owner` when the map is visible and applies what was accepted. Returns 1 after OK,
-// 0 after Cancel, -1 when refused because the map is not shown.
-int mapApplySizeDialog(QWidget* owner, MapView& map, OperatorMessages& messages, SoundPlayer& sounds);
+// Runs the dialog over `owner` when the map is visible and carries out what was decided: a size too small
+// for the survey is refused with a warning, an accepted one is applied to the map and saved with the
+// settings. Returns 1 after OK, 0 after Cancel, -1 when refused because the map is not shown.
+// `config` is the map's.
+int mapApplySizeDialog(QWidget* owner, MapView& map, SurveyConfig& config, OperatorMessages& messages,
+                       SoundPlayer& sounds);
 
 }  // namespace velox

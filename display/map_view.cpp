@@ -2,10 +2,10 @@
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPolygon>
-#include <QStringList>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <unordered_set>
 
 #include "display/fonts.h"
 
@@ -14,10 +14,8 @@ namespace velox {
 namespace {
 
 constexpr QImage::Format TILE_FORMAT = QImage::Format_RGB16;
-constexpr std::size_t GRID_CACHE_TILES = 8;
 const QColor MESSAGE_GREY(0xA0, 0xA0, 0xA0);
-
-int tileKey(int tileX, int tileY) { return tileX * TILE_INDEX_COUNT + tileY; }
+constexpr uint16_t WHITE_565 = 0xFFFF;
 
 // RGB565 to 32-bit, as Qt widens it (the top bits repeated), so that white stays white.
 const std::array<uint32_t, 65536>& widenedColours() {
@@ -34,19 +32,21 @@ const std::array<uint32_t, 65536>& widenedColours() {
     return table;
 }
 
-QPoint local(PixelPoint pixel, TileIndex tile, TileSize size) {
-    const PixelPoint at = mapPixelInTile(pixel, tile.tileX, tile.tileY, size);
-    return {at.x, at.y};
-}
-
 int crossHairArm(int cursorSize) { return cursorSize >= 5 ? 9 : std::max(cursorSize, 0) + 3; }
+
+// The 4 x 4 tiles around a view's 2 x 2 window: what it shows and what it may show next.
+void addTilesAround(const MapViewport& view, std::unordered_set<int>& keys) {
+    for (int x = view.tileX - 1; x <= view.tileX + 2; ++x)
+        for (int y = view.tileY - 2; y <= view.tileY + 1; ++y)
+            if (tileInIndexSpace(x, y)) keys.insert(tileKeyOf(x, y));
+}
 
 }  // namespace
 
 MapView::MapView(SurveyConfig& config, SurveyContext& context, const Palette& palette, QFont messageFont,
                  QFont labelFont)
     : config_(config), context_(context), palette_(palette), messageFont_(std::move(messageFont)),
-      labelFont_(std::move(labelFont)) {
+      painter_(palette, std::move(labelFont)) {
     setPaneSize(paneWidth_, paneHeight_);
 }
 
@@ -63,11 +63,12 @@ void MapView::setPaneSize(int width, int height) {
     setScaleFromMapSize();
     window_ = QImage(width, height, QImage::Format_RGB32);
     window_.fill(Qt::white);
+    pending_ = {};
     recomputeGrid();
-    if (baseTiles_.empty() && surveyTiles_.empty() && !state_.mapInitialised) return;
-    // Bitmaps of another size cannot be reused: draw everything again at the new scale.
+    if (baseShapes_.size() == 0 && surveyShapes_.size() == 0 && !state_.mapInitialised) return;
+    // Tiles of another size cannot be reused: everything is drawn again at the new scale.
     if (state_.mapInitialised) state_.reanchorPending = true;
-    rebuildAtNewScale(state_.liveView);
+    rebuild({});
 }
 
 void MapView::setScaleFromMapSize() {
@@ -79,144 +80,315 @@ void MapView::syncCursorBand() { state_.cursorBandPixels = context_.derived.curs
 void MapView::recomputeGrid() {
     state_.grid = computeGridLayout(config_.gridType, config_.linesAngle, config_.gridInterval, state_.tiles.width,
                                     std::clamp(config_.mapSize, 1L, MAP_SIZE_MAX));
-    gridCache_.clear();
+    baseTiles_.clear();
+}
+
+void MapView::mapFullWarned() {
+    if (state_.mapFullState == MAP_FULL) state_.mapFullState = MAP_FULL_WARNED;
 }
 
 // --- tiles
 
-const QImage* MapView::storedTile(MapLayer layer, int tileX, int tileY) const {
-    const TileStore& store = layer == MapLayer::Base ? baseTiles_ : surveyTiles_;
-    const auto found = store.find(tileKey(tileX, tileY));
-    return found == store.end() ? nullptr : &found->second;
-}
-
 void MapView::paintGrid(QImage& tile, int tileX, int tileY) const {
     tile.fill(Qt::white);
-    QPainter painter(&tile);
-    painter.setPen(palette_.gridPen);
+    const PixelPoint northWest = tileNorthWestPixel(tileX, tileY, state_.tiles);
+    const uint16_t grey = rgb565(palette_.gridPen.color());
+    const auto mapPixel = [&](int x, int y) { return PixelPoint{northWest.x + x, northWest.y - y}; };
     for (const GridLine& line : gridLinesOfTile(state_.grid, tileX, tileY, state_.tiles))
-        painter.drawLine(line.x1, line.y1, line.x2, line.y2);
+        rasterLine(tile, northWest, mapPixel(line.x1, line.y1), mapPixel(line.x2, line.y2), 1, grey);
 }
 
-const QImage& MapView::gridTile(int tileX, int tileY) {
-    const int key = tileKey(tileX, tileY);
-    const auto found =
-        std::find_if(gridCache_.begin(), gridCache_.end(), [key](const auto& entry) { return entry.first == key; });
-    if (found != gridCache_.end()) {
-        gridCache_.splice(gridCache_.begin(), gridCache_, found);
-        return gridCache_.front().second;
-    }
-    QImage tile;
-    if (gridCache_.size() >= GRID_CACHE_TILES) {
-        tile = std::move(gridCache_.back().second);  // reuse the oldest bitmap
-        gridCache_.pop_back();
-    } else {
+bool MapView::hasContent(MapLayer layer, int key) const {
+    return layer == MapLayer::Base ? baseShapes_.hasShapes(key) : surveyShapes_.hasShapes(key);
+}
+
+const QImage* MapView::tileImage(MapLayer layer, int tileX, int tileY) {
+    const int key = tileKeyOf(tileX, tileY);
+    TileCache& cache = tilesOf(layer);
+    if (QImage* held = cache.find(key)) return held;
+    if (!hasContent(layer, key)) return nullptr;
+    QImage tile = cache.takeSpare();
+    if (tile.width() != state_.tiles.width || tile.height() != state_.tiles.height)
         tile = QImage(state_.tiles.width, state_.tiles.height, TILE_FORMAT);
-    }
-    if (!tile.isNull()) paintGrid(tile, tileX, tileY);
-    gridCache_.emplace_front(key, std::move(tile));
-    return gridCache_.front().second;
-}
-
-QImage* MapView::selectTile(int tileX, int tileY, MapLayer layer) {
-    if (!tileInIndexSpace(tileX, tileY)) return nullptr;
-    TileStore& store = layerStore(layer);
-    const int key = tileKey(tileX, tileY);
-    if (const auto found = store.find(key); found != store.end()) return &found->second;
-    QImage tile(state_.tiles.width, state_.tiles.height, TILE_FORMAT);
-    if (tile.isNull()) return nullptr;  // out of memory: the primitive is not drawn there
+    if (tile.isNull()) return nullptr;  // out of memory: the tile shows blank
     if (layer == MapLayer::Base)
         paintGrid(tile, tileX, tileY);
     else
         tile.fill(Qt::white);
-    state_.tileRange.include(tileX, tileY);
-    return &store.emplace(key, std::move(tile)).first->second;
+    shapesOf(layer).forEachShapeOf(key, [&](uint32_t number) {
+        painter_.paint(tile, {tileX, tileY}, shapesOf(layer).shape(number), state_);
+    });
+    return &cache.insert(key, std::move(tile));
+}
+
+void MapView::pinViews() {
+    std::unordered_set<int> keys;
+    if (state_.mapInitialised) addTilesAround(state_.liveView, keys);
+    if (reviewActive()) addTilesAround(state_.reviewView, keys);
+    baseTiles_.pin(keys);
+    surveyTiles_.pin(std::move(keys));
+}
+
+bool MapView::prefetchPending() const {
+    for (const MapLayer layer : {MapLayer::Survey, MapLayer::Base}) {
+        const TileCache& cache = layer == MapLayer::Base ? baseTiles_ : surveyTiles_;
+        for (const int key : cache.pinned())
+            if (hasContent(layer, key) && !cache.holds(key)) return true;
+    }
+    return false;
+}
+
+bool MapView::prefetchTile() {
+    for (const MapLayer layer : {MapLayer::Survey, MapLayer::Base}) {
+        TileCache& cache = tilesOf(layer);
+        for (const int key : cache.pinned()) {
+            if (!hasContent(layer, key) || cache.holds(key)) continue;
+            tileImage(layer, key / TILE_INDEX_COUNT, key % TILE_INDEX_COUNT);
+            return prefetchPending();
+        }
+    }
+    return false;
 }
 
 std::size_t MapView::tileBytes() const {
-    std::size_t bytes = 0;
-    for (const auto& [key, tile] : baseTiles_) bytes += tile.sizeInBytes();
-    for (const auto& [key, tile] : surveyTiles_) bytes += tile.sizeInBytes();
-    for (const auto& [key, tile] : gridCache_) bytes += tile.sizeInBytes();
-    return bytes;
+    return baseTiles_.bytes() + surveyTiles_.bytes() + baseShapes_.bytes() + surveyShapes_.bytes();
 }
 
-void MapView::mapRebuild(int mode) {
-    if (mode == 0 || mode == 2) {
-        baseTiles_.clear();
-        gridCache_.clear();
+// --- shapes
+
+void MapView::placeShape(MapLayer layer, uint32_t number) {
+    MapShapes& shapes = shapesOf(layer);
+    const MapShape shape = shapes.shape(number);
+    const std::vector<TileIndex> tiles = painter_.tilesOf(shape, state_);
+    if (tiles.empty()) return;  // beyond the index space: kept for another scale, drawn nowhere
+    shapes.file(number, tiles);
+    TileCache& cache = tilesOf(layer);
+    for (const TileIndex tile : tiles) {
+        state_.tileRange.include(tile.tileX, tile.tileY);
+        if (layer == MapLayer::Survey) state_.surveyRange.include(tile.tileX, tile.tileY);
+        if (QImage* image = cache.find(tileKeyOf(tile.tileX, tile.tileY))) painter_.paint(*image, tile, shape, state_);
     }
-    if (mode == 1 || mode == 2) surveyTiles_.clear();
+    if (windowShowsView_) invalidate(windowRectOf(*painter_.extentOf(shape, state_), shownView()));
 }
 
-// --- composition
+void MapView::drawStrip(const MapBar& from, const MapBar& to, std::span<const int> entries, int sensorCount) {
+    if (entries.empty()) return;
+    placeShape(MapLayer::Survey, surveyShapes_.addStrip(from, to, entries, sensorCount));
+}
 
-void MapView::clearWindow() { window_.fill(Qt::white); }
+void MapView::drawPositionLine(MapPoint from, MapPoint to, int width) {
+    placeShape(MapLayer::Survey, surveyShapes_.add(LineShape{from, to, std::clamp(width, 1, 2), ShapePen::Position}));
+}
 
-// One tile placed at window position (windowX, windowY): the base copied, the survey combined by AND.
-void MapView::blitTile(int tileX, int tileY, int windowX, int windowY) {
-    if (!tileInIndexSpace(tileX, tileY)) return;
+void MapView::drawLongLine(MapPoint from, MapPoint to, int width) {
+    placeShape(MapLayer::Base, baseShapes_.add(LineShape{from, to, std::clamp(width, 1, 3), ShapePen::Background}));
+}
+
+void MapView::drawMark(MapPoint at, int markType, const QString& label) {
+    if (markType < 0 || markType > 8) return;
+    placeShape(MapLayer::Base, baseShapes_.add(MarkShape{at, markType, label}));
+}
+
+void MapView::drawDot(MapLayer layer, MapPoint centre, int radius) {
+    const ShapePen pen = layer == MapLayer::Survey ? ShapePen::Position : ShapePen::Background;
+    placeShape(layer, shapesOf(layer).add(DotShape{centre, std::clamp(radius, 0, 64), pen}));
+}
+
+// --- the window
+
+const MapViewport& MapView::shownView() const { return reviewActive() ? state_.reviewView : state_.liveView; }
+
+bool MapView::crossHairShown() const { return state_.mapInitialised && !reviewActive(); }
+
+QRect MapView::windowRectOf(const PixelExtent& extent, const MapViewport& view) const {
+    const PixelPoint corner = tileNorthWestPixel(view.tileX, view.tileY, state_.tiles);
+    const int left = corner.x + view.offsetX;
+    const int top = corner.y - view.offsetY;
+    const QRect rect(QPoint(extent.low.x - left, top - extent.high.y), QPoint(extent.high.x - left, top - extent.low.y));
+    return rect & window_.rect();
+}
+
+QRect MapView::crossHairRect() const {
+    const int arm = crossHairArm(config_.cursorSize) + 1;
+    return QRect(state_.cursorScreenX - arm, state_.cursorScreenY - arm, 2 * arm + 1, 2 * arm + 1) & window_.rect();
+}
+
+void MapView::notifyWindow(const QRect& rect) {
+    if (windowListener_ && !rect.isEmpty()) windowListener_(rect);
+}
+
+void MapView::invalidate(const QRegion& region) {
+    const QRegion inside = region & window_.rect();
+    if (inside.isEmpty()) return;
+    pending_ += inside;
+    notifyWindow(inside.boundingRect());
+}
+
+void MapView::invalidateView() {
+    windowShowsView_ = true;
+    invalidate(window_.rect());
+}
+
+QRect MapView::coveredBy(const MapViewport& view) const {
+    return QRect(-view.offsetX, -view.offsetY, 2 * state_.tiles.width, 2 * state_.tiles.height) & window_.rect();
+}
+
+namespace {
+
+// Moves every pixel of the image by `shift`; what moves in from outside keeps its old pixels.
+void scrollImage(QImage& image, QPoint shift) {
+    const int width = image.width() - std::abs(shift.x());
+    const int height = image.height();
+    const std::size_t bytes = static_cast<std::size_t>(width) * 4;
+    const int from = std::max(0, -shift.x()) * 4;
+    const int to = std::max(0, shift.x()) * 4;
+    const auto moveRow = [&](int y) {
+        const int source = y - shift.y();
+        if (source < 0 || source >= height) return;
+        std::memmove(image.scanLine(y) + to, image.constScanLine(source) + from, bytes);
+    };
+    if (shift.y() > 0)
+        for (int y = height - 1; y >= 0; --y) moveRow(y);
+    else
+        for (int y = 0; y < height; ++y) moveRow(y);
+}
+
+}  // namespace
+
+void MapView::followView(const MapViewport& before, const QRect& crossHairBefore) {
+    const MapViewport& after = state_.liveView;
+    if (!windowShowsView_ || reviewActive()) return invalidateView();
+    const auto origin = [&](const MapViewport& view) {
+        const PixelPoint corner = tileNorthWestPixel(view.tileX, view.tileY, state_.tiles);
+        return QPoint(corner.x + view.offsetX, corner.y - view.offsetY);
+    };
+    const QPoint moved = origin(after) - origin(before);
+    const QPoint shift(-moved.x(), moved.y());  // map pixels grow north, window rows south
+    if (std::abs(shift.x()) >= window_.width() || std::abs(shift.y()) >= window_.height()) return invalidateView();
+    scrollImage(window_, shift);
+    pending_.translate(shift);
+    const QRegion kept = QRegion(coveredBy(before).translated(shift)) & coveredBy(after);
+    pending_ += QRegion(window_.rect()) - kept;
+    pending_ += crossHairBefore.translated(shift);
+    pending_ &= window_.rect();
+    notifyWindow(window_.rect());
+}
+
+const QImage& MapView::window() {
+    if (windowShowsView_ && !pending_.isEmpty()) {
+        const QRegion region = pending_;
+        pending_ = {};
+        for (const QRect& rect : region) composeRect(shownView(), rect);
+        if (crossHairShown() && region.intersects(crossHairRect()))
+            drawCrossHair(state_.cursorScreenX, state_.cursorScreenY);
+    }
+    return window_;
+}
+
+void MapView::clearWindow() {
+    window_.fill(Qt::white);
+    pending_ = {};
+}
+
+// One tile placed at window position (windowX, windowY), within `clip`: the base layer copied, the survey
+// layer combined with it by AND. A base tile of grid only has no image: the grid lines are combined into the
+// window by AND directly. Beyond the index space (or without memory for a tile) the area stays white.
+void MapView::blitTile(int tileX, int tileY, int windowX, int windowY, const QRect& clip) {
+    const QRect area = QRect(windowX, windowY, state_.tiles.width, state_.tiles.height) & clip;
+    if (area.isEmpty()) return;
+    const int count = area.width();
+    const auto blank = [&] {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(window_.scanLine(y)) + area.left(), count, 0xFFFFFFFFu);
+    };
+    if (!tileInIndexSpace(tileX, tileY)) return blank();
     state_.tileRange.include(tileX, tileY);
-    const int x0 = std::max(0, windowX);
-    const int x1 = std::min(window_.width(), windowX + state_.tiles.width);
-    const int y0 = std::max(0, windowY);
-    const int y1 = std::min(window_.height(), windowY + state_.tiles.height);
-    if (x0 >= x1 || y0 >= y1) return;
-    const QImage* stored = storedTile(MapLayer::Base, tileX, tileY);
-    const QImage& base = stored ? *stored : gridTile(tileX, tileY);
-    if (base.isNull()) return;
-    const QImage* survey = storedTile(MapLayer::Survey, tileX, tileY);
+    const QImage* base = tileImage(MapLayer::Base, tileX, tileY);
+    const QImage* survey = tileImage(MapLayer::Survey, tileX, tileY);
     const auto& widen = widenedColours();
-    for (int y = y0; y < y1; ++y) {
-        const auto* baseRow = reinterpret_cast<const uint16_t*>(base.constScanLine(y - windowY)) + (x0 - windowX);
-        auto* out = reinterpret_cast<uint32_t*>(window_.scanLine(y)) + x0;
-        if (survey) {
-            const auto* surveyRow =
-                reinterpret_cast<const uint16_t*>(survey->constScanLine(y - windowY)) + (x0 - windowX);
-            for (int i = 0; i < x1 - x0; ++i) out[i] = widen[baseRow[i]] & widen[surveyRow[i]];
+    const auto row = [&](const QImage* tile, int y) {
+        return reinterpret_cast<const uint16_t*>(tile->constScanLine(y - windowY)) + (area.left() - windowX);
+    };
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(window_.scanLine(y)) + area.left();
+        if (base && survey) {
+            const uint16_t* baseRow = row(base, y);
+            const uint16_t* surveyRow = row(survey, y);
+            for (int i = 0; i < count; ++i)
+                out[i] = surveyRow[i] == WHITE_565 ? widen[baseRow[i]] : widen[baseRow[i]] & widen[surveyRow[i]];
+        } else if (base || survey) {
+            const uint16_t* only = row(base ? base : survey, y);
+            for (int i = 0; i < count; ++i) out[i] = widen[only[i]];
         } else {
-            for (int i = 0; i < x1 - x0; ++i) out[i] = widen[baseRow[i]];
+            std::fill_n(out, count, 0xFFFFFFFFu);
         }
     }
+    if (base) return;
+    const PixelPoint northWest = tileNorthWestPixel(tileX, tileY, state_.tiles);
+    const int left = northWest.x - windowX;  // map x of window column 0
+    const int top = northWest.y + windowY;    // map y of window row 0
+    const PixelBox inArea{left + area.left(), left + area.right(), top - area.bottom(), top - area.top()};
+    const uint32_t grey = widen[rgb565(palette_.gridPen.color())];
+    uchar* const bits = window_.bits();
+    const qsizetype stride = window_.bytesPerLine();
+    for (const GridLine& line : gridLinesOfTile(state_.grid, tileX, tileY, state_.tiles)) {
+        const PixelPoint from{northWest.x + line.x1, northWest.y - line.y1};
+        const PixelPoint to{northWest.x + line.x2, northWest.y - line.y2};
+        forLinePixels(from, to, 1, inArea, [&](int64_t x, int64_t y) {
+            reinterpret_cast<uint32_t*>(bits + (top - y) * stride)[x - left] &= grey;
+        });
+    }
+}
+
+void MapView::composeRect(const MapViewport& view, const QRect& rect) {
+    const QRect clip = rect & window_.rect();
+    if (clip.isEmpty()) return;
+    const int w = state_.tiles.width;
+    const int h = state_.tiles.height;
+    for (const QRect& uncovered : QRegion(clip) - QRegion(coveredBy(view)))
+        for (int y = uncovered.top(); y <= uncovered.bottom(); ++y)
+            std::fill_n(reinterpret_cast<uint32_t*>(window_.scanLine(y)) + uncovered.left(), uncovered.width(),
+                        0xFFFFFFFFu);
+    blitTile(view.tileX, view.tileY, -view.offsetX, -view.offsetY, clip);
+    blitTile(view.tileX + 1, view.tileY, w - view.offsetX, -view.offsetY, clip);
+    blitTile(view.tileX, view.tileY - 1, -view.offsetX, h - view.offsetY, clip);
+    blitTile(view.tileX + 1, view.tileY - 1, w - view.offsetX, h - view.offsetY, clip);
 }
 
 void MapView::composeView(const MapViewport& view) {
-    const int w = state_.tiles.width;
-    const int h = state_.tiles.height;
-    clearWindow();
-    blitTile(view.tileX, view.tileY, -view.offsetX, -view.offsetY);
-    blitTile(view.tileX + 1, view.tileY, w - view.offsetX, -view.offsetY);
-    blitTile(view.tileX, view.tileY - 1, -view.offsetX, h - view.offsetY);
-    blitTile(view.tileX + 1, view.tileY - 1, w - view.offsetX, h - view.offsetY);
-    call(hooks_.windowChanged);
+    windowShowsView_ = true;
+    pending_ = {};
+    composeRect(view, window_.rect());
+    notifyWindow(window_.rect());
 }
 
 void MapView::showLiveView() {
-    if (state_.mapInitialised && mapViewActive()) composeLive();
-}
-
-void MapView::composeLive() {
-    composeView(state_.liveView);
-    drawCrossHair(state_.cursorScreenX, state_.cursorScreenY);
+    if (!state_.mapInitialised || !mapShown()) return;
+    pinViews();
+    invalidateView();
 }
 
 // --- survey and view operations
 
 void MapView::mapStartSurvey() {
+    baseShapes_.clear();
+    surveyShapes_.clear();
     baseTiles_.clear();
     surveyTiles_.clear();
-    gridCache_.clear();
     syncCursorBand();
     startSurveyState(state_, paneWidth_, paneHeight_, config_.mapSize);
     liveMapSize_ = config_.mapSize;
     liveScale_ = state_.scale;
     recomputeGrid();
+    pinViews();
     if (context_.ports.gpsEnabled) showMapMessage(MAP_MESSAGE_WAITING_FOR_GPS);
 }
 
 void MapView::setOrigin(double easting, double northing) {
     state_.originEasting = easting;
     state_.originNorthing = northing;
+    baseShapes_.setOrigin({easting, northing});
+    surveyShapes_.setOrigin({easting, northing});
     state_.clearSurveyBox();
     state_.extendSurveyBox(easting, northing);
 }
@@ -227,15 +399,27 @@ void MapView::mapOnFix(bool loggingActive, double northing, double easting, doub
     if (!state_.mapInitialised) {
         placeFirstFix(state_, easting, northing);
         context_.gpsFix.surveyBox = state_.surveyBox;
-        composeLive();
+        if (mapShown()) showLiveView();
+        pinViews();
         return;
     }
+    const QRect crossHairBefore = crossHairRect();
+    const MapViewport viewBefore = state_.liveView;
     const FixPlacement placement = placeLaterFix(state_, easting, northing);
     context_.gpsFix.surveyBox = state_.surveyBox;
-    if (placement.viewChanged) state_.tileRange.includeViewport(state_.liveView);
+    // The window follows first, so that what the strip changes is marked where it is shown.
+    if (mapShown()) {
+        if (!(state_.liveView == viewBefore))
+            followView(viewBefore, crossHairBefore);
+        else if (!windowShowsView_)
+            invalidateView();
+        else
+            invalidate(crossHairBefore);
+    }
     if (loggingActive && distanceMoved > 0 && swath_) swath_->swathStep(northing, easting);
-    if (mapViewActive()) composeLive();
+    if (mapShown()) invalidate(crossHairRect());
     finishFix(state_, placement.pixel);
+    pinViews();
 }
 
 void MapView::mapPan(PanDirection direction) {
@@ -245,40 +429,61 @@ void MapView::mapPan(PanDirection direction) {
     const int step = panStep(state_.cursorBandPixels);
     if (!panViewport(view, direction, step, state_.tiles, state_.tileRange)) return;
     if (!review) shiftFollowWindow(state_, direction, step);
-    composeView(view);
+    pinViews();
+    invalidateView();
 }
 
-void MapView::resetRangeForScale(const MapViewport& view) {
+void MapView::refileAtScale(const MapViewport& view) {
+    baseTiles_.clear();
+    surveyTiles_.clear();
     state_.tileRange = {};
+    state_.surveyRange = {};
     const SurveyBox& box = state_.surveyBox;
     if (state_.surveyBoxSet) {
-        const PixelPoint corners[] = {toPixel(box.minEasting, box.minNorthing),
-                                      toPixel(box.maxEasting, box.maxNorthing)};
+        const PixelPoint corners[] = {state_.toPixel(box.minEasting, box.minNorthing),
+                                      state_.toPixel(box.maxEasting, box.maxNorthing)};
         for (const PixelPoint corner : corners) {
             const TileLocation at = mapPixelToTile(corner, state_.tiles);
             if (tileInIndexSpace(at.tileX, at.tileY)) state_.tileRange.include(at.tileX, at.tileY);
         }
     }
     if (viewportInIndexSpace(view)) state_.tileRange.includeViewport(view);
+    state_.surveyRange = state_.tileRange;
+    for (const MapLayer layer : {MapLayer::Base, MapLayer::Survey}) {
+        MapShapes& shapes = shapesOf(layer);
+        shapes.refile([this](const MapShape& shape) { return painter_.tilesOf(shape, state_); });
+        shapes.forEachFiledTile([&](int key) {
+            state_.tileRange.include(key / TILE_INDEX_COUNT, key % TILE_INDEX_COUNT);
+            if (layer == MapLayer::Survey) state_.surveyRange.include(key / TILE_INDEX_COUNT, key % TILE_INDEX_COUNT);
+        });
+    }
 }
 
-void MapView::rebuildAtNewScale(const MapViewport& view) {
+void MapView::rebuild(MapRedraw redraw) {
     clearWindow();
-    if (mapViewActive()) showMapMessage(MAP_MESSAGE_PLEASE_WAIT);
+    windowShowsView_ = false;
+    if (mapShown()) showMapMessage(MAP_MESSAGE_PLEASE_WAIT);
     recomputeGrid();
-    resetRangeForScale(view);
-    mapRebuild(2);
-    call(hooks_.redrawBackground);
-    call(hooks_.redrawSurvey);
+    painter_.paletteChanged();
+    refileAtScale(shownView());
+    if (redraw.background) {
+        baseShapes_.clear();
+        if (host_) host_->drawBackground(*this);
+    }
+    if (redraw.survey) {
+        surveyShapes_.clear();
+        if (host_) host_->replaySurvey(*this);
+    }
+    pinViews();
+    if (reviewActive() || state_.mapInitialised) invalidateView();
 }
 
 void MapView::mapZoom(bool zoomIn) {
     if (!reviewActive()) return;
     config_.mapSize = zoomedMapSize(config_.mapSize, zoomIn);
     setScaleFromMapSize();
-    call(hooks_.captionChanged);
-    rebuildAtNewScale(state_.reviewView);
-    composeView(state_.reviewView);
+    if (host_) host_->mapSizeChanged();
+    rebuild({});
 }
 
 void MapView::mapFitAll() {
@@ -292,9 +497,8 @@ void MapView::mapFitAll() {
     state_.viewBottom = fit->viewBottom;
     state_.viewTop = fit->viewTop;
     state_.reviewView = fit->reviewView;
-    call(hooks_.captionChanged);
-    rebuildAtNewScale(state_.reviewView);
-    composeView(state_.reviewView);
+    if (host_) host_->mapSizeChanged();
+    rebuild({});
 }
 
 void MapView::mapEnterReview() {
@@ -305,24 +509,17 @@ void MapView::mapEnterReview() {
 }
 
 void MapView::mapLeaveReview() {
+    const bool coloursChanged = config_.colourMapView != liveColourMapView_;
     config_.mapSize = liveMapSize_;
     state_.scale = liveScale_;
     config_.colourMapView = liveColourMapView_;
-    call(hooks_.captionChanged);
-    rebuildAtNewScale(state_.liveView);
-    call(hooks_.refillProfiles);
+    if (host_) host_->mapSizeChanged();
     state_.reanchorPending = true;
+    rebuild({.survey = coloursChanged});
 }
 
-void MapView::applyMapSize(const MapSizeSettings& before, const MapSizeSettings& entered, OperatorMessages& messages,
-                           SoundPlayer& sounds) {
-    const MapSizeDecision decision = decideMapSize(before, entered, state_);
-    if (decision.verdict == MapSizeVerdict::Refused) {
-        sounds.playSound(SOUND_RING, false);
-        messages.show("WARNING", "Map Size too small\r\nPlease select Map Size option\r\nand increase the map size",
-                      MessageButtons::Ok);
-        return;
-    }
+void MapView::applyMapSize(const MapSizeDecision& decision) {
+    if (decision.verdict != MapSizeVerdict::Accepted) return;
     const MapSizeSettings& kept = decision.settings;
     config_.mapSize = kept.mapSize;
     config_.gridInterval = kept.gridInterval;
@@ -330,193 +527,21 @@ void MapView::applyMapSize(const MapSizeSettings& before, const MapSizeSettings&
     context_.derived.cursorBandPixels = cursorBandPixelsFor(kept.cursorBandIndex, paneWidth_);
     syncCursorBand();
     setScaleFromMapSize();
-    if (decision.verdict == MapSizeVerdict::Unchanged) {
-        saveSettings(context_.variant, config_);
-        return;
-    }
-    state_.mapFullState = 0;
-    if (decision.intervalRaised)
-        messages.show("INFORMATION", "Grid Interval must be >= 0.5 of map unit. Program assumed minimum value.",
-                      MessageButtons::Ok);
-    saveSettings(context_.variant, config_);
-    call(hooks_.repaintLoggingWindow);
+    state_.mapFullState = MAP_HAS_ROOM;
     if (decision.sizeChanged) {
         liveMapSize_ = config_.mapSize;
         liveScale_ = state_.scale;
         state_.reanchorPending = state_.mapInitialised;
-        rebuildAtNewScale(state_.liveView);
-        call(hooks_.refillProfiles);
-        return;
     }
+    if (host_) host_->mapSizeChanged();
+    rebuild({});
     if (!decision.boxTiles.empty) {
         state_.tileRange.include(decision.boxTiles.firstTileX, decision.boxTiles.firstTileY);
         state_.tileRange.include(decision.boxTiles.lastTileX, decision.boxTiles.lastTileY);
     }
-    clearWindow();
-    if (mapViewActive()) showMapMessage(MAP_MESSAGE_PLEASE_WAIT);
-    recomputeGrid();
-    mapRebuild(0);
-    call(hooks_.redrawBackground);
-    call(hooks_.refillProfiles);
-    if (state_.mapInitialised) composeLive();
 }
 
-// --- drawing primitives
-
-void MapView::refuse() {
-    if (state_.mapFullState == 0) state_.mapFullState = 1;
-}
-
-void MapView::drawInTiles(MapLayer layer, const std::vector<TileIndex>& tiles,
-                          const std::function<void(QPainter&, TileIndex)>& draw) {
-    for (const TileIndex tile : tiles) {
-        QImage* image = selectTile(tile.tileX, tile.tileY, layer);
-        if (!image) continue;
-        QPainter painter(image);
-        draw(painter, tile);
-    }
-}
-
-// Short primitives are drawn once on a scratch sheet and stamped into every tile they reach, so that the
-// painter's clipping at tile edges cannot shift a pixel: the pieces meet exactly at the seams.
-void MapView::stampInTiles(MapLayer layer, PixelPoint low, PixelPoint high,
-                           const std::function<void(QPainter&, PixelPoint)>& draw) {
-    const int width = high.x - low.x + 1;
-    const int height = high.y - low.y + 1;
-    if (scratch_.width() < width || scratch_.height() < height)
-        scratch_ = QImage(std::max(width, scratch_.width()), std::max(height, scratch_.height()),
-                          QImage::Format_ARGB32_Premultiplied);
-    if (scratch_.isNull()) return;
-    for (int y = 0; y < height; ++y) std::fill_n(reinterpret_cast<uint32_t*>(scratch_.scanLine(y)), width, 0u);
-    {
-        QPainter painter(&scratch_);
-        draw(painter, {low.x, high.y});  // the sheet's north-west corner in map pixels
-    }
-    const TileSize size = state_.tiles;
-    for (const TileIndex tile : tilesOfBox(low, high, size)) {
-        const PixelPoint corner = mapPixelInTile({low.x, high.y}, tile.tileX, tile.tileY, size);
-        const int x0 = std::max(0, corner.x);
-        const int x1 = std::min(size.width, corner.x + width);
-        const int y0 = std::max(0, corner.y);
-        const int y1 = std::min(size.height, corner.y + height);
-        if (x0 >= x1 || y0 >= y1) continue;
-        bool painted = false;
-        for (int y = y0; y < y1 && !painted; ++y) {
-            const auto* sheet = reinterpret_cast<const uint32_t*>(scratch_.constScanLine(y - corner.y)) - corner.x;
-            for (int x = x0; x < x1 && !painted; ++x) painted = sheet[x] != 0;
-        }
-        if (!painted) continue;
-        QImage* image = selectTile(tile.tileX, tile.tileY, layer);
-        if (!image) continue;
-        for (int y = y0; y < y1; ++y) {
-            const auto* sheet = reinterpret_cast<const uint32_t*>(scratch_.constScanLine(y - corner.y)) - corner.x;
-            auto* out = reinterpret_cast<uint16_t*>(image->scanLine(y));
-            for (int x = x0; x < x1; ++x) {
-                const uint32_t c = sheet[x];
-                if (c == 0) continue;
-                out[x] = uint16_t(((c >> 19) & 0x1F) << 11 | ((c >> 10) & 0x3F) << 5 | ((c >> 3) & 0x1F));
-            }
-        }
-    }
-}
-
-void MapView::drawSegment(PixelPoint from, PixelPoint to, const QPen& pen) {
-    if (!boxInIndexSpace(from, to, state_.tiles)) return refuse();
-    const int reach = pen.width() + 1;
-    const PixelPoint low{std::min(from.x, to.x) - reach, std::min(from.y, to.y) - reach};
-    const PixelPoint high{std::max(from.x, to.x) + reach, std::max(from.y, to.y) + reach};
-    if (high.x - low.x > 4 * state_.tiles.width || high.y - low.y > 4 * state_.tiles.height) {
-        // Longer than a segment of the swath: drawn tile by tile along its way.
-        const TileSize size = state_.tiles;
-        drawInTiles(MapLayer::Survey, tilesAlongLine(from, to, reach, size), [&](QPainter& painter, TileIndex tile) {
-            painter.setPen(pen);
-            painter.drawLine(local(from, tile, size), local(to, tile, size));
-        });
-        return;
-    }
-    stampInTiles(MapLayer::Survey, low, high, [&](QPainter& painter, PixelPoint corner) {
-        painter.setPen(pen);
-        painter.drawLine(QPoint(from.x - corner.x, corner.y - from.y), QPoint(to.x - corner.x, corner.y - to.y));
-    });
-}
-
-void MapView::drawLongLine(PixelPoint from, PixelPoint to, const QPen& pen) {
-    const TileSize size = state_.tiles;
-    // Ends far outside a tile are brought nearer along the line, so that the painter gets modest coordinates.
-    const int reach = 4 * (size.width + size.height);
-    const std::vector<TileIndex> tiles = tilesAlongLine(from, to, pen.width() + 1, size);
-    drawInTiles(MapLayer::Base, tiles, [&](QPainter& painter, TileIndex tile) {
-        QLineF line(local(from, tile, size), local(to, tile, size));
-        const QRectF near(-reach, -reach, size.width + 2.0 * reach, size.height + 2.0 * reach);
-        if (!near.contains(line.p1()) || !near.contains(line.p2())) {
-            const auto clip = [&](double t) { return line.pointAt(t); };
-            double enter = 0.0;
-            double leave = 1.0;
-            const QPointF d = line.p2() - line.p1();
-            const double p[4] = {-d.x(), d.x(), -d.y(), d.y()};
-            const double q[4] = {line.p1().x() - near.left(), near.right() - line.p1().x(),
-                                 line.p1().y() - near.top(), near.bottom() - line.p1().y()};
-            for (int i = 0; i < 4; ++i) {
-                if (p[i] == 0.0) {
-                    if (q[i] < 0) return;
-                    continue;
-                }
-                const double t = q[i] / p[i];
-                if (p[i] < 0) enter = std::max(enter, t);
-                else leave = std::min(leave, t);
-            }
-            if (enter > leave) return;
-            line = QLineF(clip(enter), clip(leave));
-        }
-        painter.setPen(pen);
-        painter.drawLine(line);
-    });
-}
-
-void MapView::drawDot(MapLayer layer, PixelPoint centre, int radius, const QPen& pen, const QBrush& brush) {
-    const TileLocation at = mapPixelToTile(centre, state_.tiles);
-    if (layer == MapLayer::Survey && !tileInIndexSpace(at.tileX, at.tileY)) return refuse();
-    const int r = std::clamp(radius, 0, 64);
-    const int reach = r + 1 + pen.width();
-    stampInTiles(layer, {centre.x - reach, centre.y - reach}, {centre.x + reach, centre.y + reach},
-                 [&](QPainter& painter, PixelPoint corner) {
-                     painter.setPen(pen);
-                     painter.setBrush(brush);
-                     const QPoint c(centre.x - corner.x, corner.y - centre.y);
-                     painter.drawEllipse(QRect(c.x() - r - 1, c.y() - r - 1, 2 * r + 2, 2 * r + 2));
-                 });
-}
-
-void MapView::drawMark(PixelPoint at, int markType, const QString& label) {
-    if (markType < 0 || markType > 8) return;
-    const int shape = markType / 3;  // circles, squares, triangles
-    const int sizeStep = markType % 3;
-    const int r = shape == 0 ? sizeStep + 1 : sizeStep + 2;
-    const QFontMetrics metrics(labelFont_);
-    const int labelWidth = label.isEmpty() ? 0 : metrics.horizontalAdvance(label) + 2;
-    const int labelHeight = label.isEmpty() ? 0 : metrics.height() + 1;
-    const int reach = r + 3;
-    const TileSize size = state_.tiles;
-    const PixelPoint low{at.x - reach, at.y - std::max(reach, labelHeight)};
-    const PixelPoint high{at.x + reach + labelWidth, at.y + reach};
-    drawInTiles(MapLayer::Base, tilesOfBox(low, high, size), [&](QPainter& painter, TileIndex tile) {
-        const QPoint c = local(at, tile, size);
-        painter.setPen(palette_.backgroundPens[0]);
-        painter.setBrush(palette_.backgroundBrush);
-        if (shape == 0) {
-            painter.drawEllipse(QRect(c.x() - r - 1, c.y() - r - 1, 2 * r + 2, 2 * r + 2));
-        } else if (shape == 1) {
-            painter.drawRect(QRect(c.x() - r, c.y() - r, 2 * r, 2 * r));
-        } else {
-            const QPoint apex(c.x(), c.y() - r);
-            painter.drawPolygon(QPolygon({apex, QPoint(c.x() + r, c.y() + r), QPoint(c.x() - r, c.y() + r)}));
-        }
-        if (label.isEmpty()) return;
-        painter.setFont(labelFont_);
-        painter.setBackgroundMode(Qt::TransparentMode);
-        painter.drawText(QPoint(c.x() + 1 + sizeStep, c.y() + metrics.ascent()), label);
-    });
-}
+// --- drawing on the window
 
 void MapView::drawCrossHair(int x, int y) {
     const int arm = crossHairArm(config_.cursorSize);
@@ -528,6 +553,7 @@ void MapView::drawCrossHair(int x, int y) {
 
 void MapView::showMapMessage(const QString& text) {
     clearWindow();
+    windowShowsView_ = false;
     progressDot_ = -1;
     // On a small pane the message font is made smaller until the text fits.
     const QFont font = fittedFont(messageFont_, {text}, state_.tiles.width - 4);
@@ -539,7 +565,7 @@ void MapView::showMapMessage(const QString& text) {
     const int x = (state_.tiles.width - 1) / 2 - metrics.horizontalAdvance(text) / 2;
     const int top = (state_.tiles.height - 1) / 2;
     painter.drawText(QPoint(x, top + metrics.ascent()), text);
-    call(hooks_.windowChanged);
+    notifyWindow(window_.rect());
 }
 
 void MapView::advanceProgress() {
@@ -555,22 +581,7 @@ void MapView::advanceProgress() {
         painter.setBrush(i <= progressDot_ ? QBrush(MESSAGE_GREY) : QBrush(Qt::white));
         painter.drawEllipse(progressDots_[i], 4, 4);
     }
-    call(hooks_.windowChanged);
-}
-
-// --- the swath's surface
-
-void MapView::drawPaletteSegment(PixelPoint from, PixelPoint to, int paletteIndex) {
-    if (paletteIndex < 0 || paletteIndex >= PALETTE_SIZE) return;
-    drawSegment(from, to, palette_.colourPens[paletteIndex]);
-}
-
-void MapView::drawPositionDot(PixelPoint centre, int radius) {
-    drawDot(MapLayer::Survey, centre, radius, palette_.positionPen1, palette_.positionBrush);
-}
-
-void MapView::drawPositionLine(PixelPoint from, PixelPoint to, int width) {
-    drawSegment(from, to, width >= 2 ? palette_.positionPen2 : palette_.positionPen1);
+    notifyWindow(window_.rect());
 }
 
 }  // namespace velox

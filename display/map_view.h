@@ -1,72 +1,98 @@
 #pragma once
-// The plan map: everything drawn during a survey is kept in two layers of
-// off-screen tiles the size of the map pane (base: grid and background
-// files; survey: swath and position marks), and a window onto them is
-// composed into an image that the map pane shows.
+// The plan map: everything drawn during a survey is kept in two layers (base:
+// grid and background files; survey: swath and position marks), and a window
+// onto them is composed into an image that the map pane shows.
 //
-// Tiles are sparse: a tile that holds nothing but white (survey layer) or
-// nothing but the grid (base layer) has no bitmap at all; it exists only as
-// part of the tile range, and the grid of such a base tile is painted on
-// demand into a small cache when a view shows it. Bitmaps are 16-bit
-// (RGB565): half the memory of 32-bit ones, and every palette colour stays
-// distinct.
+// A layer holds its shapes in map units (MapShapes); its tiles, the size of
+// the map pane, are drawn from them on demand and kept only near the views
+// (TileCache), so memory stays bounded however large the survey grows, and a
+// change of scale draws the tiles again from the shapes. A tile without
+// shapes has no image: the survey layer is white there, and the grid is
+// combined into the window as it is composed. The tiles around the views
+// are drawn in idle time, before a view reaches them. Images are 16-bit (RGB565): half the memory of
+// 32-bit ones, and every palette colour stays distinct.
+//
+// The window is composed lazily: drawing and fixes mark what changed, and the
+// pane's paint brings the window up to date, so repaints follow the display
+// rather than every fix.
 
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
+#include <QRegion>
 #include <QString>
 #include <array>
 #include <cstddef>
 #include <functional>
-#include <list>
-#include <unordered_map>
 
 #include "config/survey_config.h"
 #include "config/survey_context.h"
 #include "display/map_geometry.h"
+#include "display/map_render.h"
+#include "display/map_shapes.h"
 #include "display/palette.h"
 #include "display/swath_surface.h"
-#include "platform/operator_messages.h"
-#include "platform/sound_player.h"
-
-class QPainter;
+#include "display/tile_cache.h"
 
 namespace velox {
 
+class MapView;
+
 enum class MapLayer { Base, Survey };
 
-// What the map asks of the logging screen. Unset hooks do nothing (and the
-// map counts as visible, not in review).
-struct MapHooks {
-    std::function<bool()> mapViewActive;
-    std::function<bool()> reviewActive;
-    std::function<void()> redrawBackground;      // background files into the base layer
-    std::function<void()> redrawSurvey;          // replay the data file into the survey layer
-    std::function<void()> refillProfiles;        // the profile panes from the data file
-    std::function<void()> captionChanged;        // the map size shown in the caption changed
-    std::function<void()> repaintLoggingWindow;
-    std::function<void()> windowChanged;         // the composed image changed: repaint the map pane
+// What the map asks of the screen it is shown on.
+class MapHost {
+public:
+    virtual ~MapHost() = default;
+    // The map pane is shown (not the profile view).
+    virtual bool mapShown() const = 0;
+    virtual bool reviewActive() const = 0;
+    // Draw the background files into the base layer, or replay the data file
+    // into the survey layer, through the map's drawing primitives.
+    virtual void drawBackground(MapView& map) = 0;
+    virtual void replaySurvey(MapView& map) = 0;
+    // The map size shown in the caption changed.
+    virtual void mapSizeChanged() = 0;
+};
+
+// What a rebuild draws anew from the outside: the background files, the
+// survey from the data file (after a change of the colours). The tiles are
+// always drawn again from what the layers hold.
+struct MapRedraw {
+    bool background = false;
+    bool survey = false;
 };
 
 inline const QString MAP_MESSAGE_PLEASE_WAIT = QStringLiteral("Please Wait");
 inline const QString MAP_MESSAGE_WAITING_FOR_GPS = QStringLiteral("Waiting for the first valid GPS position");
 
+// Tile images kept per layer; more only while the views need them.
+inline constexpr std::size_t SURVEY_TILE_BUDGET_BYTES = 24u << 20;
+inline constexpr std::size_t BASE_TILE_BUDGET_BYTES = 12u << 20;
+
 class MapView : public SwathSurface {
 public:
     MapView(SurveyConfig& config, SurveyContext& context, const Palette& palette, QFont messageFont, QFont labelFont);
 
-    MapHooks& hooks() { return hooks_; }
+    // None: the map counts as shown, not in review, with nothing outside to draw.
+    void setHost(MapHost* host) { host_ = host; }
+    // Told the window rectangle that changed, so that the pane repaints it.
+    void setWindowListener(std::function<void(const QRect&)> listener) { windowListener_ = std::move(listener); }
     const SurveyConfig& config() const { return config_; }
+    const SurveyContext& context() const { return context_; }
     void setSwath(SwathStepper* swath) { swath_ = swath; }
     // The map pane's client size, set by the layout: tiles are two pixels smaller.
     void setPaneSize(int width, int height);
-    const QImage& window() const { return window_; }
+    // The composed window, brought up to date.
+    const QImage& window();
     MapState& state() { return state_; }
     const MapState& state() const { return state_; }
     int mapFullState() const { return state_.mapFullState; }
-    void setMapFullState(int fullState) { state_.mapFullState = fullState; }
+    // The operator was told to enlarge the map.
+    void mapFullWarned();
 
-    // Start of logging: all tiles dropped, the map waits for its first fix.
+    // Start of logging: all tiles and shapes dropped, the map waits for its first fix.
     void mapStartSurvey();
     // The first valid fix of a logging run becomes the origin.
     void setOrigin(double easting, double northing);
@@ -76,85 +102,103 @@ public:
     void mapFitAll();
     void mapEnterReview();
     void mapLeaveReview();
-    // 0: grid repainted in every base tile; 1: survey layer cleared; 2: both.
-    void mapRebuild(int mode);
+    // An accepted map-size decision: size, grid interval and cursor band in
+    // force, the map drawn again (re-anchored on the next fix when the size
+    // changed). Settings and messages are the caller's.
+    void applyMapSize(const MapSizeDecision& decision);
+    // Clears the window with "Please Wait", recomputes the grid, draws what
+    // `redraw` asks anew and every tile again at the present scale, and
+    // composes the view shown.
+    void rebuild(MapRedraw redraw);
     // Composes the live view with its cross-hair once the map has a position and is shown.
     void showLiveView();
-    // The map-size dialog's values after OK (both as shown on opening and as entered).
-    void applyMapSize(const MapSizeSettings& before, const MapSizeSettings& entered, OperatorMessages& messages,
-                      SoundPlayer& sounds);
     // After a change of grid type, interval, angle or scale.
     void recomputeGrid();
-
-    // The tile's bitmap, made when missing (the range widens to it); null outside the index space or when the
-    // bitmap cannot be made.
-    QImage* selectTile(int tileX, int tileY, MapLayer layer);
+    // Composes `view` into the window at once.
     void composeView(const MapViewport& view);
 
-    void drawSegment(PixelPoint from, PixelPoint to, const QPen& pen);
-    void drawLongLine(PixelPoint from, PixelPoint to, const QPen& pen);
-    void drawDot(MapLayer layer, PixelPoint centre, int radius, const QPen& pen, const QBrush& brush);
+    // Drawing primitives, in map units. Shapes beyond the tile index space are
+    // refused (a background line is clipped to it); they neither make tiles
+    // nor fill the map.
+    // A background line 1 to 3 px wide, of any length.
+    void drawLongLine(MapPoint from, MapPoint to, int width);
     // markType 0..8: small, medium, large circles; squares; triangles. Background pen and brush, base layer.
-    void drawMark(PixelPoint at, int markType, const QString& label = {});
+    void drawMark(MapPoint at, int markType, const QString& label = {});
+    // A filled dot: position pen and brush on the survey layer, background ones on the base layer.
+    void drawDot(MapLayer layer, MapPoint centre, int radius);
     void drawCrossHair(int x, int y);
     void showMapMessage(const QString& text);
     // The replay progress: one more of the five dots, cycling.
     void advanceProgress();
     void setProgressDotPositions(const std::array<QPoint, 5>& centres) { progressDots_ = centres; }
 
-    // Bytes held by tile bitmaps and the grid cache.
+    // Idle work: draws one tile near a view that holds shapes but no image; true while more remain.
+    bool prefetchTile();
+    bool prefetchPending() const;
+
+    // Memory of the map's layers: tile images and shapes.
     std::size_t tileBytes() const;
-    std::size_t tileBitmapCount() const { return baseTiles_.size() + surveyTiles_.size(); }
+    std::size_t tileBitmapCount() const { return baseTiles_.count() + surveyTiles_.count(); }
 
     // SwathSurface
-    PixelPoint toPixel(double easting, double northing) const override { return state_.toPixel(easting, northing); }
-    void drawPaletteSegment(PixelPoint from, PixelPoint to, int paletteIndex) override;
-    void drawPositionDot(PixelPoint centre, int radius) override;
-    void drawPositionLine(PixelPoint from, PixelPoint to, int width) override;
+    void drawStrip(const MapBar& from, const MapBar& to, std::span<const int> entries, int sensorCount) override;
+    void drawPositionDot(MapPoint centre, int radius) override { drawDot(MapLayer::Survey, centre, radius); }
+    void drawPositionLine(MapPoint from, MapPoint to, int width) override;
+
+    bool mapShown() const { return !host_ || host_->mapShown(); }
+    bool reviewActive() const { return host_ && host_->reviewActive(); }
 
 private:
-    using TileStore = std::unordered_map<int, QImage>;
-
-    bool mapViewActive() const { return !hooks_.mapViewActive || hooks_.mapViewActive(); }
-    bool reviewActive() const { return hooks_.reviewActive && hooks_.reviewActive(); }
-    static void call(const std::function<void()>& hook) {
-        if (hook) hook();
-    }
-    TileStore& layerStore(MapLayer layer) { return layer == MapLayer::Base ? baseTiles_ : surveyTiles_; }
-    const QImage* storedTile(MapLayer layer, int tileX, int tileY) const;
-    const QImage& gridTile(int tileX, int tileY);
+    MapShapes& shapesOf(MapLayer layer) { return layer == MapLayer::Base ? baseShapes_ : surveyShapes_; }
+    TileCache& tilesOf(MapLayer layer) { return layer == MapLayer::Base ? baseTiles_ : surveyTiles_; }
+    // Files a shape just added under its tiles and draws it into those the cache holds.
+    void placeShape(MapLayer layer, uint32_t number);
+    // The tile's image in the layer, drawn from the grid and the shapes when the cache lacks it; null for a
+    // tile without shapes.
+    const QImage* tileImage(MapLayer layer, int tileX, int tileY);
+    bool hasContent(MapLayer layer, int key) const;
     void paintGrid(QImage& tile, int tileX, int tileY) const;
-    void blitTile(int tileX, int tileY, int windowX, int windowY);
+    // The view the window shows: the review view in review, else the live one.
+    const MapViewport& shownView() const;
+    bool crossHairShown() const;
+    QRect windowRectOf(const PixelExtent& extent, const MapViewport& view) const;
+    QRect crossHairRect() const;
+    // The window pixels a view's four tiles cover; the rest stays white.
+    QRect coveredBy(const MapViewport& view) const;
+    void invalidate(const QRegion& region);
+    void invalidateView();
+    // The live view moved on: the window's pixels move with it and only what
+    // it uncovers is composed anew.
+    void followView(const MapViewport& before, const QRect& crossHairBefore);
+    void composeRect(const MapViewport& view, const QRect& rect);
+    void blitTile(int tileX, int tileY, int windowX, int windowY, const QRect& clip);
     void clearWindow();
-    void refuse();
-    void drawInTiles(MapLayer layer, const std::vector<TileIndex>& tiles,
-                     const std::function<void(QPainter&, TileIndex)>& draw);
-    void stampInTiles(MapLayer layer, PixelPoint low, PixelPoint high,
-                      const std::function<void(QPainter&, PixelPoint)>& draw);
+    void notifyWindow(const QRect& rect);
+    // The tiles around the views stay in the caches.
+    void pinViews();
     void syncCursorBand();
     void setScaleFromMapSize();
-    // The tile range after a change of scale: the survey box's tiles at the new scale and the view's.
-    void resetRangeForScale(const MapViewport& view);
-    // Everything drawn again at the current scale: grid, background files, the data file.
-    void rebuildAtNewScale(const MapViewport& view);
-    void composeLive();
+    // Every shape filed again at the present scale, the tile range made anew, the images dropped.
+    void refileAtScale(const MapViewport& view);
 
     SurveyConfig& config_;
     SurveyContext& context_;
     const Palette& palette_;
     QFont messageFont_;
-    QFont labelFont_;
-    MapHooks hooks_;
+    MapHost* host_ = nullptr;
+    std::function<void(const QRect&)> windowListener_;
     SwathStepper* swath_ = nullptr;
     MapState state_;
     int paneWidth_ = 3;
     int paneHeight_ = 3;
     QImage window_;
-    QImage scratch_;  // sheet on which short survey primitives are drawn before they are stamped into tiles
-    TileStore baseTiles_;
-    TileStore surveyTiles_;
-    // Grid-only base tiles painted for recent views, most recent first.
-    std::list<std::pair<int, QImage>> gridCache_;
+    bool windowShowsView_ = false;  // else a message
+    QRegion pending_;               // what must be composed before the window is shown
+    ShapePainter painter_;
+    MapShapes baseShapes_;
+    MapShapes surveyShapes_;
+    TileCache baseTiles_{BASE_TILE_BUDGET_BYTES};
+    TileCache surveyTiles_{SURVEY_TILE_BUDGET_BYTES};
     std::array<QPoint, 5> progressDots_{};
     int progressDot_ = -1;
     // The live map size and scale while review zooms.

@@ -1,5 +1,6 @@
 #include "display/numbers_wnd.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
@@ -28,11 +29,13 @@ NumbersWnd::NumbersWnd(QWidget* parent) : QWidget(parent) {
     text_ = font();
     bold_ = font();
     bold_.setBold(true);
+    glyphs_ = GlyphText(text_);
 }
 
 void NumbersWnd::setFonts(const QFont& textFont, const QFont& boldFont) {
     text_ = textFont;
     bold_ = boldFont;
+    glyphs_ = GlyphText(text_);
     update();
 }
 
@@ -47,10 +50,18 @@ void NumbersWnd::setLabels(std::vector<std::string> labels) {
     update();
 }
 
+// A reading repaints only the rows whose values changed.
 void NumbersWnd::setValues(std::vector<std::string> values) {
     if (values == values_) return;
+    const bool sameRows = values.size() == values_.size();
+    for (std::size_t row = 0; row < values.size(); ++row)
+        if (!sameRows || values[row] != values_[row]) update(rowRect(static_cast<int>(row)));
+    if (!sameRows) update();
     values_ = std::move(values);
-    update();
+}
+
+QRect NumbersWnd::rowRect(int row) const {
+    return QRect(kLabelX, kRowTop + row * rowHeight_, width() - kLabelX - kValueRightMargin, rowHeight_);
 }
 
 void NumbersWnd::setMarkedRow(int row) {
@@ -81,7 +92,7 @@ void NumbersWnd::setConnectionLost(bool lost) {
     update();
 }
 
-void NumbersWnd::paintEvent(QPaintEvent*) {
+void NumbersWnd::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (connectionLost_) {
         std::vector<std::string> lines(LOST_CONNECTION_NOTICE.begin(), LOST_CONNECTION_NOTICE.end());
@@ -92,21 +103,22 @@ void NumbersWnd::paintEvent(QPaintEvent*) {
         drawCentredLines(painter, notice_, palette().color(QPalette::Window));
         return;
     }
-    drawRows(painter);
+    drawRows(painter, event->rect());
 }
 
-void NumbersWnd::drawRows(QPainter& painter) {
+void NumbersWnd::drawRows(QPainter& painter, const QRect& area) {
     painter.setFont(text_);
     const int rows = static_cast<int>(std::max(labels_.size(), values_.size()));
     for (int row = 0; row < rows; ++row) {
-        const QRect line(kLabelX, kRowTop + row * rowHeight_, width() - kLabelX - kValueRightMargin, rowHeight_);
+        const QRect line = rowRect(row);
+        if (!area.intersects(line.adjusted(-kLabelX, 0, kValueRightMargin, 0))) continue;
         if (row < static_cast<int>(labels_.size())) {
             painter.setPen(QColor(0, 0, 255));
-            painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, text(labels_[row]));
+            glyphs_.draw(painter, line, Qt::AlignLeft, text(labels_[row]));
         }
         if (row < static_cast<int>(values_.size())) {
             painter.setPen(Qt::black);
-            painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter, text(values_[row]));
+            glyphs_.draw(painter, line, Qt::AlignRight, text(values_[row]));
         }
         if (row == markedRow_) {
             painter.setPen(Qt::NoPen);

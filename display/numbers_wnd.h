@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "display/glyph_text.h"
+
 namespace velox {
 
 // The numeric read-outs of the readings: one row per line height, labels in
@@ -39,11 +41,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void drawRows(class QPainter& painter);
+    // The rows that lie in `area`.
+    void drawRows(class QPainter& painter, const QRect& area);
+    QRect rowRect(int row) const;
     void drawCentredLines(QPainter& painter, const std::vector<std::string>& lines, const QColor& background);
 
     QFont text_;
     QFont bold_;
+    GlyphText glyphs_;  // text_ for the rows
     int rowHeight_ = 18;
     std::vector<std::string> labels_;
     std::vector<std::string> values_;

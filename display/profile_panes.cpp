@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "acquisition/em61_decode.h"
+#include "acquisition/em61_mk2_decode.h"
 #include "display/palette.h"
 #include "display/pane.h"
 
@@ -186,25 +187,47 @@ void SpeedWnd::redrawCanvas() {
     update();
 }
 
-// --- EM61-LX2 feed
+// --- EM61 feeds
+
+ReadingPaneScale readingPaneScale(const QWidget* pane, const SurveyConfig& config) {
+    ReadingPaneScale scale;
+    if (!pane) return scale;
+    scale.factor = pixelFactor(pane->height(), config.readingScaleMin, config.readingScaleMax);
+    computeScaleLines(scale.lines, pane->height(), config.readingScaleMin, config.readingScaleMax, scale.factor);
+    return scale;
+}
+
+namespace {
+
+// One reading's values into a profile (when it advances) and a bar pane,
+// the value k in profile slot k.
+void stepPanes(double scaleMax, CurveWnd* profile, const ReadingPaneScale& profileScale, BarPane* bars,
+               const ReadingPaneScale& barScale, std::span<const double> values, bool advanceProfile) {
+    const size_t count = std::min<size_t>(values.size(), MAX_CURVES);
+    if (profile && advanceProfile) {
+        std::array<CurvePoint, MAX_CURVES> points;
+        for (size_t k = 0; k < count; ++k)
+            points[k] = {static_cast<int>(k), valueToRow(values[k], scaleMax, profileScale.factor), 0};
+        profile->profileStep(std::span(points.data(), count));
+    }
+    if (bars) {
+        std::array<int, MAX_BARS> rows;
+        for (size_t k = 0; k < count; ++k) rows[k] = valueToRow(values[k], scaleMax, barScale.factor);
+        bars->barStep(std::span(rows.data(), count));
+    }
+}
+
+}  // namespace
 
 Lx2PaneFeed::Lx2PaneFeed(const SurveyConfig& config, const Palette& pens, Lx2PaneSet panes)
     : config_(config), pens_(pens), panes_(panes) {}
 
-Lx2PaneFeed::PaneScale Lx2PaneFeed::scaleOf(const QWidget* pane) const {
-    PaneScale scale;
-    if (!pane) return scale;
-    scale.factor = pixelFactor(pane->height(), config_.readingScaleMin, config_.readingScaleMax);
-    computeScaleLines(scale.lines, pane->height(), config_.readingScaleMin, config_.readingScaleMax, scale.factor);
-    return scale;
-}
-
 void Lx2PaneFeed::relayout() {
     constexpr std::array<int, MAX_BARS> kChannelSlots{0, 1, 2, 0};
-    profileB_ = scaleOf(panes_.profileB);
-    profileC_ = scaleOf(panes_.profileC);
-    decay_ = scaleOf(panes_.decay);
-    halves_ = scaleOf(panes_.barQ);
+    profileB_ = readingPaneScale(panes_.profileB, config_);
+    profileC_ = readingPaneScale(panes_.profileC, config_);
+    decay_ = readingPaneScale(panes_.decay, config_);
+    halves_ = readingPaneScale(panes_.barQ, config_);
     if (panes_.profileB) panes_.profileB->setup(pens_, profileB_.lines);
     if (panes_.profileC) panes_.profileC->setup(pens_, profileC_.lines);
     if (panes_.decay) {
@@ -225,33 +248,43 @@ void Lx2PaneFeed::reset() {
         if (bars) bars->resetBars();
 }
 
-void Lx2PaneFeed::step(CurveWnd* profile, const PaneScale& profileScale, BarPane* bars, const PaneScale& barScale,
-                       const std::array<double, 3>& values, bool advanceProfile) {
-    const double top = config_.readingScaleMax;
-    if (profile && advanceProfile) {
-        std::array<CurvePoint, 3> points;
-        for (size_t k = 0; k < points.size(); ++k)
-            points[k] = {static_cast<int>(k), valueToRow(values[k], top, profileScale.factor), 0};
-        profile->profileStep(points);
-    }
-    if (bars) {
-        std::array<int, 3> rows;
-        for (size_t k = 0; k < rows.size(); ++k) rows[k] = valueToRow(values[k], top, barScale.factor);
-        bars->barStep(rows);
-    }
-}
-
 void Lx2PaneFeed::onReading(const Lx2Reading& reading, int sensorCount, bool advanceProfiles) {
     auto channels = [&reading](int sensor) {
         return std::array<double, 3>{reading.early(sensor), reading.late(sensor),
                                      reading.filtered[static_cast<size_t>(sensor)]};
     };
+    const double top = config_.readingScaleMax;
     if (sensorCount < 2) {
-        step(panes_.profileB, profileB_, panes_.decay, decay_, channels(SENSOR_LEFT), advanceProfiles);
+        stepPanes(top, panes_.profileB, profileB_, panes_.decay, decay_, channels(SENSOR_LEFT), advanceProfiles);
         return;
     }
-    step(panes_.profileB, profileB_, panes_.barQ, halves_, channels(SENSOR_LEFT), advanceProfiles);
-    step(panes_.profileC, profileC_, panes_.barI, halves_, channels(SENSOR_RIGHT), advanceProfiles);
+    stepPanes(top, panes_.profileB, profileB_, panes_.barQ, halves_, channels(SENSOR_LEFT), advanceProfiles);
+    stepPanes(top, panes_.profileC, profileC_, panes_.barI, halves_, channels(SENSOR_RIGHT), advanceProfiles);
+}
+
+Mk2PaneFeed::Mk2PaneFeed(const SurveyConfig& config, const Palette& pens, Mk2PaneSet panes)
+    : config_(config), pens_(pens), panes_(panes) {}
+
+void Mk2PaneFeed::relayout() {
+    constexpr std::array<int, MAX_BARS> kChannelSlots{0, 1, 2, 3};
+    profile_ = readingPaneScale(panes_.profileA, config_);
+    decay_ = readingPaneScale(panes_.decay, config_);
+    if (panes_.profileA) panes_.profileA->setup(pens_, profile_.lines);
+    if (panes_.decay)
+        panes_.decay->setup(pens_, barGeometry(InstrumentType::Em61Mk2, 1, panes_.decay->width()), kChannelSlots,
+                            decay_.lines);
+}
+
+void Mk2PaneFeed::reset() {
+    if (panes_.profileA) panes_.profileA->resetCurves();
+    if (panes_.decay) panes_.decay->resetBars();
+}
+
+void Mk2PaneFeed::onReading(const Mk2Reading& reading, bool advanceProfile) {
+    std::array<double, 4> values = reading.channels;
+    if (config_.profileScaleMode == 1)
+        for (double& value : values) value = compressedAmplitude(value);
+    stepPanes(config_.readingScaleMax, panes_.profileA, profile_, panes_.decay, decay_, values, advanceProfile);
 }
 
 }  // namespace velox

@@ -16,6 +16,7 @@ namespace velox {
 
 struct Palette;
 struct Lx2Reading;
+struct Mk2Reading;
 
 // A widget that shows its canvas; the canvas follows the widget's size.
 class CanvasPane : public QWidget {
@@ -137,6 +138,13 @@ private:
     double speedScaleMax_ = 5.0;
 };
 
+// Pixels per millivolt and scale lines of one pane, from its height and the reading scale.
+struct ReadingPaneScale {
+    double factor = 0.0;
+    ScaleLines lines;
+};
+ReadingPaneScale readingPaneScale(const QWidget* pane, const SurveyConfig& config);
+
 // The panes an EM61-LX2 reading advances; any of them may be missing.
 struct Lx2PaneSet {
     CurveWnd* profileB = nullptr;
@@ -162,22 +170,40 @@ public:
     // readings that are logged (`advanceProfiles`).
     void onReading(const Lx2Reading& reading, int sensorCount, bool advanceProfiles);
 
-    // Pixels per millivolt and scale lines of one pane, from its height.
-    struct PaneScale {
-        double factor = 0.0;
-        ScaleLines lines;
-    };
+    using PaneScale = ReadingPaneScale;
     const PaneScale& profileScale() const { return profileB_; }
 
 private:
-    PaneScale scaleOf(const QWidget* pane) const;
-    void step(CurveWnd* profile, const PaneScale& profileScale, BarPane* bars, const PaneScale& barScale,
-              const std::array<double, 3>& values, bool advanceProfile);
-
     const SurveyConfig& config_;
     const Palette& pens_;
     Lx2PaneSet panes_;
     PaneScale profileB_, profileC_, decay_, halves_;
+};
+
+// The panes an EM61-MK2 reading advances; either may be missing.
+struct Mk2PaneSet {
+    CurveWnd* profileA = nullptr;
+    DecayWnd* decay = nullptr;
+};
+
+// Feeds the EM61-MK2 readings into profile A and the decay pane: channels 1
+// to 4 in profile slots 0-3. With compressed amplitude (`profileScaleMode`
+// 1) both show sign(v)·√|v| against the untransformed scale limits.
+class Mk2PaneFeed {
+public:
+    Mk2PaneFeed(const SurveyConfig& config, const Palette& pens, Mk2PaneSet panes);
+
+    void relayout();
+    void reset();
+    // The bars follow every reading; the profile advances only with the
+    // readings that are logged (`advanceProfile`).
+    void onReading(const Mk2Reading& reading, bool advanceProfile);
+
+private:
+    const SurveyConfig& config_;
+    const Palette& pens_;
+    Mk2PaneSet panes_;
+    ReadingPaneScale profile_, decay_;
 };
 
 }  // namespace velox

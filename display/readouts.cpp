@@ -188,14 +188,18 @@ Rect informationRegion(const LoggingLayout& l) {
     return {l.profileArea.x, top, l.barArea.x - 20 - l.profileArea.x, l.buttonArea.y - 4 - top};
 }
 
-// Portrait: the lines above the numbers pane.
-Rect instrumentStatusRegion(const LoggingLayout& l) {
+// Portrait: the lines above the numbers pane. Landscape, for the EM61-MK2:
+// the two lines its layout leaves between the bar area's lower scale limit
+// and the numbers pane, where they fit.
+Rect instrumentStatusRegion(const LoggingLayout& l, InstrumentType instrument) {
     const Rect& n = l.numbers;
     if (l.portrait) {
         const int top = l.barArea.y;
         return {n.x, top, n.width, n.y - 2 - top};
     }
-    return {};
+    const int top = l.barArea.bottom() + 1 + l.lineHeight;
+    if (instrument != InstrumentType::Em61Mk2 || n.y - 2 - top < 2 * l.lineHeight) return {};
+    return {n.x, top, n.width, n.y - 2 - top};
 }
 
 std::vector<std::string> informationWidestLines() {
@@ -243,9 +247,20 @@ void placeInformation(ReadoutLayout& r, const ReadoutInput& in, const Rect& regi
         if (in.coordinates == CoordinateDisplay::Utm) put(INFO_ZONE, "Z:", "88", false);
     }
     r.information = flow.used();
+    const Rect own = instrumentStatusRegion(in.layout, in.instrument);
+    FieldFlow status({own}, in.layout.lineHeight, width);
+    if (in.instrument == InstrumentType::Em61Mk2 && in.instrumentEnabled) {
+        // The gate mode and the battery in their place by the numbers pane, the current in the block.
+        FieldFlow& into = own.height > 0 ? status : flow;
+        r.fields[INFO_MODE] = into.place("Mode: ", "D", false, true);
+        r.fields[INFO_BATTERY] = into.place("Battery: ", "12.9 V", false, own.height > 0);
+        r.fields[INFO_CURRENT] = flow.place("Current: ", "12.9 A", false, own.height > 0);
+        r.used[INFO_MODE] = r.used[INFO_BATTERY] = r.used[INFO_CURRENT] = true;
+        r.information = flow.used();
+        r.informationFits = flow.fits() && status.fits();
+        return;
+    }
     if (in.instrument == InstrumentType::Em61Lx2 && in.instrumentEnabled) {
-        const Rect own = instrumentStatusRegion(in.layout);
-        FieldFlow status({own}, in.layout.lineHeight, width);
         FieldFlow& into = own.height > 0 ? status : flow;
         // The narrow labels where the status has a narrow place of its own.
         const bool longLabels = wide && own.height == 0;

@@ -81,7 +81,8 @@ struct InfoField {
 // INFO_LAMPS holds the two GPS lamps (A and B) instead of a text.
 enum InfoSlot : int {
     INFO_LINE, INFO_STATION, INFO_STATIONS, INFO_TIME, INFO_POSITIONS, INFO_QUALITY, INFO_SATELLITES,
-    INFO_DILUTION, INFO_COORD1, INFO_COORD2, INFO_BATTERY, INFO_CURRENT, INFO_LAMPS, INFO_ZONE, INFO_SLOT_COUNT,
+    INFO_DILUTION, INFO_COORD1, INFO_COORD2, INFO_BATTERY, INFO_CURRENT, INFO_LAMPS, INFO_ZONE, INFO_MODE,
+    INFO_SLOT_COUNT,
 };
 // The room of the two lamps: each about as wide as a capital letter.
 inline constexpr std::string_view LAMPS_TEMPLATE = "MM";
@@ -133,7 +134,7 @@ Rect informationRegion(const LoggingLayout& layout);
 // the button row; above the bar where there is no line under it above the
 // status band.
 Rect speedCaptionRect(const LoggingLayout& layout, int captionWidth);
-Rect instrumentStatusRegion(const LoggingLayout& layout);
+Rect instrumentStatusRegion(const LoggingLayout& layout, InstrumentType instrument);
 // The widest lines of the information block, for fitting its font.
 std::vector<std::string> informationWidestLines();
 

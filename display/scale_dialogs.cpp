@@ -65,7 +65,13 @@ void placeScaleDialog(QDialog& dialog, const QWidget* owner, int shiftRight) {
 
 ReadingScaleDialog::ReadingScaleDialog(QWidget* owner, const Variant& variant, SurveyConfig& config,
                                        ColorBarWnd* preview)
-    : QDialog(owner), variant_(variant), config_(config), preview_(preview), opened_(readingScaleLimitsOf(config)) {
+    : QDialog(owner),
+      variant_(variant),
+      config_(config),
+      preview_(preview),
+      opened_(readingScaleLimitsOf(config)),
+      typed_(opened_),
+      previewScale_(variant.instrumentType, typed_, config.colourMapView) {
     const ScaleTemplate kind = scaleTemplateOf(variant.instrumentType);
     auto* layout = new QVBoxLayout(this);
     minimum_ = limitEdit(QStringLiteral("minimum"), config.readingScaleMin);
@@ -99,18 +105,16 @@ ReadingScaleDialog::ReadingScaleDialog(QWidget* owner, const Variant& variant, S
     }
     layout->addWidget(okCancel(this));
 
-    connect(minimum_, &QLineEdit::textEdited, this,
-            [this] { applyTyped(minimum_, config_.readingScaleMin, config_.readingScaleMax, true); });
-    connect(maximum_, &QLineEdit::textEdited, this,
-            [this] { applyTyped(maximum_, config_.readingScaleMax, config_.readingScaleMin, false); });
+    connect(minimum_, &QLineEdit::textEdited, this, [this] { previewTyped(minimum_, typed_.min, typed_.max, true); });
+    connect(maximum_, &QLineEdit::textEdited, this, [this] { previewTyped(maximum_, typed_.max, typed_.min, false); });
     if (inphaseMinimum_) {
         connect(inphaseMinimum_, &QLineEdit::textEdited, this,
-                [this] { applyTyped(inphaseMinimum_, config_.inphaseScaleMin, config_.inphaseScaleMax, true); });
+                [this] { previewTyped(inphaseMinimum_, typed_.inphaseMin, typed_.inphaseMax, true); });
         connect(inphaseMaximum_, &QLineEdit::textEdited, this,
-                [this] { applyTyped(inphaseMaximum_, config_.inphaseScaleMax, config_.inphaseScaleMin, false); });
+                [this] { previewTyped(inphaseMaximum_, typed_.inphaseMax, typed_.inphaseMin, false); });
     }
     if (preview_) {
-        refreshPreview();
+        preview_->showScale(&previewScale_);
         preview_->show();
     }
     minimum_->setFocus();
@@ -123,22 +127,16 @@ QLineEdit* ReadingScaleDialog::limitEdit(const QString& name, double value) {
     return edit;
 }
 
-void ReadingScaleDialog::applyTyped(QLineEdit* edit, double& limit, const double& other, bool isMinimum) {
+void ReadingScaleDialog::previewTyped(QLineEdit* edit, double& limit, const double& other, bool isMinimum) {
     const std::optional<double> value = finiteNumberIn(edit);
     if (!value || (isMinimum ? !(*value < other) : !(*value > other))) return;
     limit = *value;
-    refreshPreview();
-}
-
-void ReadingScaleDialog::refreshPreview() {
-    if (!preview_) return;
-    preview_->setScale(config_.readingScaleMin, config_.readingScaleMax);
-    preview_->setInphaseScale(config_.inphaseScaleMin, config_.inphaseScaleMax);
-    preview_->update();
+    previewScale_ = ColourScale(variant_.instrumentType, typed_, config_.colourMapView);
+    if (preview_) preview_->update();
 }
 
 void ReadingScaleDialog::accept() {
-    ReadingScaleLimits entered = readingScaleLimitsOf(config_);
+    ReadingScaleLimits entered = typed_;
     entered.min = numberOr(minimum_, entered.min);
     entered.max = numberOr(maximum_, entered.max);
     entered.inphaseMin = numberOr(inphaseMinimum_, entered.inphaseMin);
@@ -146,20 +144,21 @@ void ReadingScaleDialog::accept() {
     const ReadingScaleLimits limits = acceptedLimits(entered);
     const InstrumentType type = variant_.instrumentType;
     storeReadingScaleLimits(limits, config_);
-    outcome_ = {true, scaleChangeNeedsMapRebuild(type, config_.colourMapView, opened_, limits),
-                colourStepAfterScale(type, config_.colourMapView, limits)};
+    outcome_ = {true, scaleChangeNeedsMapRebuild(type, config_.colourMapView, opened_, limits)};
     saveSettings(variant_, config_);
     QDialog::accept();
 }
 
 void ReadingScaleDialog::reject() {
-    storeReadingScaleLimits(opened_, config_);
     outcome_ = {};
     QDialog::reject();
 }
 
 void ReadingScaleDialog::done(int result) {
-    if (preview_) preview_->hide();
+    if (preview_) {
+        preview_->hide();
+        preview_->showScale(nullptr);
+    }
     QDialog::done(result);
 }
 

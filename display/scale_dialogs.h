@@ -3,11 +3,13 @@
 // "READINGSCALE34" for the conductivity meters) with their live colour-scale
 // preview, and the speed-bar scale dialog ("SPEEDSCALE"). Both save the
 // settings on OK; the reading-scale dialog tells its caller whether the map
-// must be rebuilt.
+// must be rebuilt. What is typed is only previewed: the panes, the swath and
+// the settings keep the limits in force until OK.
 
 #include <QDialog>
 
 #include "config/survey_config.h"
+#include "display/colour_scale.h"
 #include "display/scales.h"
 
 class QComboBox;
@@ -19,10 +21,10 @@ class ColorBarWnd;
 
 struct ReadingScaleOutcome {
     bool accepted = false;
-    // The caller recomputes the pane scales and restarts the curves and bars
-    // after any accepted change; these say what else to do.
+    // The caller recomputes the pane and colour scales and restarts the
+    // curves and bars after any accepted change; this says whether the map
+    // must be drawn again in the new colours.
     bool rebuildMap = false;
-    double colourStep = 0.0;
 };
 
 class ReadingScaleDialog : public QDialog {
@@ -40,14 +42,15 @@ public:
 
 private:
     QLineEdit* limitEdit(const QString& name, double value);
-    // A limit typed while open takes effect at once when it keeps min below max.
-    void applyTyped(QLineEdit* edit, double& limit, const double& other, bool isMinimum);
-    void refreshPreview();
+    // A limit typed while open is previewed at once when it keeps min below max.
+    void previewTyped(QLineEdit* edit, double& limit, const double& other, bool isMinimum);
 
     const Variant variant_;
     SurveyConfig& config_;
     ColorBarWnd* preview_;
     const ReadingScaleLimits opened_;
+    ReadingScaleLimits typed_;     // the last valid limits typed
+    ColourScale previewScale_;     // what the preview shows of them
     QLineEdit* minimum_ = nullptr;
     QLineEdit* maximum_ = nullptr;
     QLineEdit* inphaseMinimum_ = nullptr;

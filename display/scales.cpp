@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "display/colour_scale.h"
+
 namespace velox {
 
 namespace {
-
-constexpr int kColourCount = 50;
 
 int roundToPixel(double value) { return static_cast<int>(std::lround(value)); }
 
@@ -215,22 +215,11 @@ ReadingScaleLimits acceptedLimits(ReadingScaleLimits entered) {
     return entered;
 }
 
-bool colourViewShowsInphase(InstrumentType type, int colourMapView) {
-    if (!isConductivityMeter(type)) return false;
-    if (type == InstrumentType::Em38Mk2) return colourMapView == 2 || colourMapView == 4;
-    return colourMapView == 2;
-}
-
-double colourStepAfterScale(InstrumentType type, int colourMapView, const ReadingScaleLimits& limits) {
-    if (colourViewShowsInphase(type, colourMapView)) return (limits.inphaseMax - limits.inphaseMin) / kColourCount;
-    return (limits.max - limits.min) / kColourCount;
-}
-
 bool scaleChangeNeedsMapRebuild(InstrumentType type, int colourMapView, const ReadingScaleLimits& before,
                                 const ReadingScaleLimits& after) {
     if (!isConductivityMeter(type)) return true;
     if (colourMapView == 0) return false;
-    if (colourViewShowsInphase(type, colourMapView))
+    if (showsInphase(type, colourMapView))
         return before.inphaseMin != after.inphaseMin || before.inphaseMax != after.inphaseMax;
     return before.min != after.min || before.max != after.max;
 }

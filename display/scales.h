@@ -133,10 +133,6 @@ void resetReadingScales(InstrumentType type, SurveyConfig& config);
 // A maximum not above its minimum becomes minimum + 100.
 ReadingScaleLimits acceptedLimits(ReadingScaleLimits entered);
 
-// Whether `colourMapView` shows an in-phase component (conductivity meters only).
-bool colourViewShowsInphase(InstrumentType type, int colourMapView);
-// The colour step of the colour map after a scale change.
-double colourStepAfterScale(InstrumentType type, int colourMapView, const ReadingScaleLimits& limits);
 // Whether the map must be rebuilt after the limits changed from `before` to `after`.
 bool scaleChangeNeedsMapRebuild(InstrumentType type, int colourMapView, const ReadingScaleLimits& before,
                                 const ReadingScaleLimits& after);

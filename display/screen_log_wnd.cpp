@@ -7,7 +7,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QPaintEvent>
 #include <QRadioButton>
+#include <QScreen>
 
 #include "display/color_bar_wnd.h"
 #include "display/logging_dialogs.h"
@@ -93,6 +95,11 @@ ScreenLogWnd::ScreenLogWnd(QWidget* startWindow, int width, int height, const Va
         if (control_) control_->onTimer();
     });
     connect(&statusTimer_, &QTimer::timeout, this, &ScreenLogWnd::onStatusTick);
+    frameTimer_.setSingleShot(true);
+    connect(&frameTimer_, &QTimer::timeout, this, [this] {
+        update(pendingRepaint_);
+        pendingRepaint_ = {};
+    });
     createLoggingScreen();
     hide();
 }
@@ -261,6 +268,10 @@ void ScreenLogWnd::applyLayout(const LoggingLayout& l) {
         pane->setVisible(r.width > 0 && r.height > 0);
         place(pane, r);
     }
+    // Without the instrument there are no bars: the bar area says so instead.
+    if (config_.instrumentEnabled == 0)
+        for (QWidget* bars : {static_cast<QWidget*>(decay_), static_cast<QWidget*>(barQ_), static_cast<QWidget*>(barI_)})
+            bars->hide();
     for (int i = 0; i < kStateButtonCount; ++i) place(stateButtons_[i], l.stateButtons[i]);
     place(pauseButton_, l.pauseButton);
     for (int i = 0; i < kMapViewButtonCount; ++i) place(mapButtons_[i], l.mapButtons[i]);
@@ -309,9 +320,11 @@ void ScreenLogWnd::layoutTexts(const LoggingLayout& l) {
             }
         };
         readouts_ = layoutReadouts(readoutIn, measure);
-        if (readouts_.informationFits || infoFont_.pixelSize() <= kSmallestInfoPixelSize) return;
+        if (readouts_.informationFits || infoFont_.pixelSize() <= kSmallestInfoPixelSize) break;
         infoFont_.setPixelSize(infoFont_.pixelSize() - 1);
     }
+    infoText_ = GlyphText(infoFont_);
+    infoBoldText_ = GlyphText(infoBoldFont_);
 }
 
 void ScreenLogWnd::placeTexts() {
@@ -366,6 +379,11 @@ void ScreenLogWnd::showStartScreen() {
 }
 
 void ScreenLogWnd::refresh() {
+    refreshControls();
+    update();
+}
+
+void ScreenLogWnd::refreshControls() {
     if (!control_) return;
     const LoggingControl& c = *control_;
     // "Toggle View" flips the map view: the panes take the freed space.
@@ -398,7 +416,20 @@ void ScreenLogWnd::refresh() {
     drawPauseHint(c.pauseHintShown());
     refreshMapButtons();
     showChannelSelectors();
-    update();
+}
+
+void ScreenLogWnd::repaintLater(const QRect& rect) {
+    if (rect.isEmpty()) return;
+    pendingRepaint_ += rect;
+    if (frameTimer_.isActive()) return;
+    const qreal rate = screen() ? screen()->refreshRate() : 60.0;
+    frameTimer_.start(static_cast<int>(1000.0 / std::max<qreal>(rate, 1.0)));
+}
+
+void ScreenLogWnd::setInfoValue(InfoSlot slot, std::string value) {
+    if (infoValues_[slot] == value) return;
+    infoValues_[slot] = std::move(value);
+    repaintLater(qRect(readouts_.fields[slot].valueRect));
 }
 
 // The map view buttons: shown with the map, enabled as the control says; the
@@ -442,42 +473,59 @@ void ScreenLogWnd::drawPauseHint(bool show) {
 
 void ScreenLogWnd::showInstrumentReadout(const Em61Readout& r) {
     numbers_->setNotice({r.noticeLines.begin(), r.noticeLines.end()});
-    if (r.reading) {
-        const int values = r.sensorCount >= 2 ? 6 : 3;
-        numbers_->setValues({r.channelTexts.begin(), r.channelTexts.begin() + values});
-        infoValues_[INFO_BATTERY] = r.batteryText;
-        infoValues_[INFO_CURRENT] = r.currentText;
+    if (!r.hasReading()) return;
+    numbers_->setValues({r.channelTexts.begin(), r.channelTexts.begin() + r.channelCount});
+    setInfoValue(INFO_BATTERY, r.batteryText);
+    setInfoValue(INFO_CURRENT, r.currentText);
+    setInfoValue(INFO_MODE, r.gateText);
+    if (batteryRed_ != r.batteryBackground.has_value()) {
         batteryRed_ = r.batteryBackground.has_value();
-        markerText_ = r.markerText;
-        if (r.counted || !r.stationText.empty()) {
-            infoValues_[INFO_STATION] = r.stationText;
-            infoValues_[INFO_STATIONS] = r.readingCountText;
-            infoValues_[INFO_TIME] = r.loggingTimeText;
-        }
+        repaintLater(qRect(readouts_.fields[INFO_BATTERY].valueRect));
     }
-    update();
+    if (markerText_ != r.markerText) {
+        markerText_ = r.markerText;
+        repaintLater(qRect(readouts_.marker));
+    }
+    if (r.counted || !r.stationText.empty()) {
+        setInfoValue(INFO_STATION, r.stationText);
+        setInfoValue(INFO_STATIONS, r.readingCountText);
+        setInfoValue(INFO_TIME, r.loggingTimeText);
+    }
 }
 
 void ScreenLogWnd::showGpsReadouts(const GpsReadouts& g) {
-    infoValues_[INFO_QUALITY] = toUtf8(g.quality);
-    infoValues_[INFO_SATELLITES] = toUtf8(g.satellites);
-    infoValues_[INFO_DILUTION] = toUtf8(g.dilution);
+    setInfoValue(INFO_QUALITY, toUtf8(g.quality));
+    setInfoValue(INFO_SATELLITES, toUtf8(g.satellites));
+    setInfoValue(INFO_DILUTION, toUtf8(g.dilution));
     const bool utm = coordinateDisplay() == CoordinateDisplay::Utm;
-    infoValues_[INFO_COORD1] = toUtf8(utm ? g.utmNorthing : g.coordinate1);
-    infoValues_[INFO_COORD2] = toUtf8(utm ? g.utmEasting : g.coordinate2);
-    infoValues_[INFO_ZONE] = toUtf8(g.zone);
-    infoValues_[INFO_POSITIONS] = toUtf8(g.fixCount);
-    lamps_ = {g.lampA, g.lampB};
-    dilutionRed_ = g.dilutionRedBackground;
-    speedText_ = toUtf8(g.speed);
-    update();
+    setInfoValue(INFO_COORD1, toUtf8(utm ? g.utmNorthing : g.coordinate1));
+    setInfoValue(INFO_COORD2, toUtf8(utm ? g.utmEasting : g.coordinate2));
+    setInfoValue(INFO_ZONE, toUtf8(g.zone));
+    setInfoValue(INFO_POSITIONS, toUtf8(g.fixCount));
+    if (lamps_ != std::array<Colour, 2>{g.lampA, g.lampB}) {
+        lamps_ = {g.lampA, g.lampB};
+        repaintLater(qRect(readouts_.fields[INFO_LAMPS].valueRect));
+    }
+    if (dilutionRed_ != g.dilutionRedBackground) {
+        dilutionRed_ = g.dilutionRedBackground;
+        repaintLater(qRect(readouts_.fields[INFO_DILUTION].valueRect));
+    }
+    if (speedText_ != toUtf8(g.speed)) {
+        speedText_ = toUtf8(g.speed);
+        repaintLater(qRect(readouts_.speed));
+    }
+    repaintBrokenFields();
 }
 
 int ScreenLogWnd::showAlarmState(const Em61AlarmState& alarm) {
     const AlarmBoxUpdate u = alarmBoxUpdate(config_.sensorCountIndex + 1, config_.alarmType, alarm);
-    for (std::size_t i = 0; i < u.fills.size(); ++i)
-        if (u.fills[i] != BoxFill::Leave) alarmFills_[i] = u.fills[i];
-    update(qRect(readouts_.alarm.region));
+    bool changed = false;
+    for (std::size_t i = 0; i < u.fills.size(); ++i) {
+        if (u.fills[i] == BoxFill::Leave || alarmFills_[i] == u.fills[i]) continue;
+        alarmFills_[i] = u.fills[i];
+        changed = true;
+    }
+    if (changed) repaintLater(qRect(readouts_.alarm.region));
     return config_.sensorCountIndex >= 1 ? u.result : NO_ALARM_RESULT;
 }
 
@@ -492,25 +540,40 @@ std::string ScreenLogWnd::channelCaptionText() const {
 
 // --- painting
 
-void ScreenLogWnd::paintEvent(QPaintEvent*) {
+void ScreenLogWnd::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    paintLoggingWindow(painter);
+    paintLoggingWindow(painter, event->region());
 }
 
-void ScreenLogWnd::paintLoggingWindow(QPainter& painter) {
-    paintFrame(painter);
-    paintCaptions(painter);
-    if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.alarmType > 0)
+void ScreenLogWnd::paintLoggingWindow(QPainter& painter, const QRegion& area) {
+    // A reading or a fix repaints a few small rectangles: what lies outside them is not drawn at all.
+    const auto touched = [&area](std::initializer_list<Rect> rects) {
+        for (const Rect& r : rects)
+            if (area.intersects(qRect(r))) return true;
+        return false;
+    };
+    const int bottom = height() - kStatusBand;
+    if (touched({{7, 7, 7, bottom}, {width() - 17, 7, 7, bottom}})) paintFrame(painter);
+    const Rect& n = layout_.numbers;
+    const Rect gradientCaption = isGrad601(variant_.instrumentType) ? Rect{n.x - 130, n.y, 130, n.height} : Rect{};
+    if (touched({readouts_.mapSize, readouts_.channelCaption, readouts_.marker, gradientCaption,
+                 readouts_.alarm.region}))
+        paintCaptions(painter);
+    if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.alarmType > 0 &&
+        touched({readouts_.alarm.region}))
         drawAlarmIndicator(painter, readouts_.alarm, config_.alarmType, config_.alarmChannel, alarmFills_,
                            fonts_.fontText, QWidget::palette().color(QPalette::Button));
     // The colour strip fills the gap between the profile and the bar areas.
     const Rect& p = layout_.profileArea;
     const Rect& b = layout_.barArea;
-    if (config_.colourMapView > 0 && config_.gpsInput != 0 && layout_.mapShown)
+    const Rect strip{p.right() + kStripInset, b.y, b.x - p.right() - 2 * kStripInset, b.height + 1};
+    if (config_.colourMapView > 0 && config_.gpsInput != 0 && layout_.mapShown && touched({strip}))
         drawColourStrip(painter, palette_, p.right() + kStripInset, b.x - kStripInset, b.y, b.height);
     if (config_.instrumentEnabled != 0 || config_.gpsInput != 0) {
-        paintScaleLimits(painter);
-        paintInformation(painter);
+        if (touched({readouts_.scaleMax, readouts_.scaleMin, readouts_.profileScaleMax, readouts_.profileScaleMin,
+                     readouts_.speed, b}))
+            paintScaleLimits(painter);
+        paintInformation(painter, area);
     }
 }
 
@@ -584,11 +647,12 @@ void ScreenLogWnd::paintScaleLimits(QPainter& painter) {
     }
 }
 
-void ScreenLogWnd::paintInformation(QPainter& painter) {
+void ScreenLogWnd::paintInformation(QPainter& painter, const QRegion& area) {
     painter.setPen(QPen(kFrameGrey, 1));
     painter.setBrush(Qt::NoBrush);
     for (const Rect& part : readouts_.information)
-        painter.drawRoundedRect(qRect(part).adjusted(-4, -2, 4, 2), kInfoFrameRadius, kInfoFrameRadius);
+        if (area.intersects(qRect(part).adjusted(-5, -3, 5, 3)))
+            painter.drawRoundedRect(qRect(part).adjusted(-4, -2, 4, 2), kInfoFrameRadius, kInfoFrameRadius);
     const QString lineName = QString::fromStdU16String(config_.surveyLine);
     // The GPS fields a connection break painted solid red, until a fix or status sentence draws them again.
     const uint32_t brokenFields = config_.gpsInput != 0 ? context_.gpsReader.redFields.load() : 0;
@@ -596,9 +660,10 @@ void ScreenLogWnd::paintInformation(QPainter& painter) {
     for (int slot = 0; slot < INFO_SLOT_COUNT; ++slot) {
         const InfoField& field = readouts_.fields[slot];
         if (field.labelRect.height == 0) continue;
-        painter.setFont(infoFont_);
+        // A reading repaints only the fields it changed.
+        if (!area.intersects(qRect(field.labelRect)) && !area.intersects(qRect(field.valueRect))) continue;
         painter.setPen(Qt::black);
-        painter.drawText(qRect(field.labelRect), Qt::AlignLeft | Qt::AlignVCenter, qText(field.label));
+        infoText_.draw(painter, qRect(field.labelRect), Qt::AlignLeft, qText(field.label));
         if (!readouts_.used[slot]) continue;
         const uint32_t broken = brokenFields & gpsFieldsOf(static_cast<InfoSlot>(slot), coordinates);
         if (slot == INFO_LAMPS) {
@@ -615,8 +680,7 @@ void ScreenLogWnd::paintInformation(QPainter& painter) {
         const bool unknown = value.empty() && (slot == INFO_DILUTION || slot == INFO_COORD1 ||
                                                slot == INFO_COORD2 || slot == INFO_ZONE);
         if (unknown) value = std::string(NOT_AVAILABLE_TEXT);
-        painter.setFont(field.bold ? infoBoldFont_ : infoFont_);
-        painter.drawText(qRect(field.valueRect), Qt::AlignLeft | Qt::AlignVCenter, qText(value));
+        (field.bold ? infoBoldText_ : infoText_).draw(painter, qRect(field.valueRect), Qt::AlignLeft, qText(value));
     }
 }
 
@@ -642,7 +706,18 @@ CoordinateDisplay ScreenLogWnd::coordinateDisplay() const {
 void ScreenLogWnd::onStatusTick() {
     if (!control_) return;
     control_->onStatusTick();
-    refresh();
+    refreshControls();
+    repaintBrokenFields();
+}
+
+// A connection break turns GPS fields red from the reader thread, and a fix
+// or status sentence clears them: the information block is repainted when
+// that changed.
+void ScreenLogWnd::repaintBrokenFields() {
+    const uint32_t broken = config_.gpsInput != 0 ? context_.gpsReader.redFields.load() : 0;
+    if (broken == brokenFieldsShown_) return;
+    brokenFieldsShown_ = broken;
+    for (const Rect& part : readouts_.information) repaintLater(qRect(part).adjusted(-5, -3, 5, 3));
 }
 
 int ScreenLogWnd::popupMenu(const PopupMenu& menu) {

@@ -9,6 +9,7 @@
 // threads arrive through its hand-over channel and go to the handler
 // registered for each message.
 
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -22,6 +23,7 @@
 #include "config/survey_context.h"
 #include "display/alarm_indicator.h"
 #include "display/fonts.h"
+#include "display/glyph_text.h"
 #include "display/logging_layout.h"
 #include "display/palette.h"
 #include "display/readouts.h"
@@ -157,10 +159,11 @@ private:
     void placeTexts();
     void relayout();
     void refreshMapButtons();
-    void paintLoggingWindow(QPainter& painter);
+    // Only what lies in `area` is painted.
+    void paintLoggingWindow(QPainter& painter, const QRegion& area);
     void paintFrame(QPainter& painter);
     void paintCaptions(QPainter& painter);
-    void paintInformation(QPainter& painter);
+    void paintInformation(QPainter& painter, const QRegion& area);
     void paintLamps(QPainter& painter, const Rect& field, uint32_t red);
     // What the two coordinate fields show for the settings in force.
     CoordinateDisplay coordinateDisplay() const;
@@ -168,6 +171,12 @@ private:
     void drawPauseHint(bool show);
     void dispatchWorkerMessage(int message);
     void onStatusTick();
+    // The buttons, labels and panes from the control's values (they repaint themselves when they change).
+    void refreshControls();
+    // What changed on the window itself is repainted at the display's next frame, all of it at once.
+    void repaintLater(const QRect& rect);
+    void setInfoValue(InfoSlot slot, std::string value);
+    void repaintBrokenFields();
 
     const Variant variant_;
     SurveyConfig& config_;
@@ -187,6 +196,9 @@ private:
 
     QTimer timer1_;
     QTimer statusTimer_;  // status line and write-failure notices, about once a second
+    QTimer frameTimer_;   // one repaint per display frame
+    QRegion pendingRepaint_;
+    uint32_t brokenFieldsShown_ = 0;  // the GPS fields painted red
     std::array<QPushButton*, kStateButtonCount> stateButtons_{};
     QPushButton* pauseButton_ = nullptr;
     std::array<QPushButton*, kMapViewButtonCount> mapButtons_{};
@@ -200,6 +212,8 @@ private:
     Fonts fonts_;
     QFont infoFont_;  // the information block's, fitted to its place
     QFont infoBoldFont_;
+    GlyphText infoText_;
+    GlyphText infoBoldText_;
     Palette palette_;
     MapWnd* map_ = nullptr;
     ColorBarWnd* colorBar_ = nullptr;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
+#include "geo/map_units.h"
 
 namespace velox {
 
@@ -26,12 +28,22 @@ double pixelDistance(PixelPoint a, PixelPoint b) {
     return std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
 }
 
-PixelPoint pointAlong(PixelPoint from, PixelPoint to, double fraction) {
-    return {static_cast<int>(from.x + fraction * (static_cast<double>(to.x) - from.x)),
-            static_cast<int>(from.y + fraction * (static_cast<double>(to.y) - from.y))};
+int64_t floorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if (a % b != 0 && (a < 0) != (b < 0)) --q;
+    return q;
+}
+
+// The point i/n of the way from `from` to `to`, rounded down in whole
+// numbers, so that a strip looks the same wherever it lies on the map.
+PixelPoint pointAlong(PixelPoint from, PixelPoint to, int i, int n) {
+    return {from.x + static_cast<int>(floorDiv(int64_t(i) * (int64_t(to.x) - from.x), n)),
+            from.y + static_cast<int>(floorDiv(int64_t(i) * (int64_t(to.y) - from.y), n))};
 }
 
 PixelPoint midpoint(PixelPoint a, PixelPoint b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
+
+MapPoint midpoint(MapPoint a, MapPoint b) { return {(a.easting + b.easting) / 2, (a.northing + b.northing) / 2}; }
 
 int readingColour(int index) { return std::clamp(index, 0, LAST_COLOUR); }
 
@@ -43,43 +55,68 @@ int swathSensorCount(const Variant& variant, const SurveyConfig& config) {
     return twoPossible && config.sensorCountIndex >= 1 ? 2 : 1;
 }
 
-void drawSwathStrip(SwathSurface& surface, const SwathBar& from, const SwathBar& to, std::span<const int> entries,
-                    int sensorCount) {
+namespace {
+
+template <typename Entry>
+void stripLines(const StripLineSink& line, const SwathBar& from, const SwathBar& to, std::span<const Entry> entries,
+                int sensorCount) {
     if (entries.empty()) return;
     const double longest = std::max(pixelDistance(from.left, to.left), pixelDistance(from.right, to.right));
     if (!(longest < MAX_STRIP_LINES)) return;
     const int n = static_cast<int>(longest);
     const double entryCount = static_cast<double>(entries.size());
     for (int i = 0; i < n; ++i) {
-        const double fraction = static_cast<double>(i) / n;
-        const PixelPoint a = pointAlong(from.left, to.left, fraction);
-        const PixelPoint b = pointAlong(from.right, to.right, fraction);
+        const PixelPoint a = pointAlong(from.left, to.left, i, n);
+        const PixelPoint b = pointAlong(from.right, to.right, i, n);
         // Every entry gets an equal share of the strip, the last one included.
         const auto slot = static_cast<size_t>(i * entryCount / n);
-        const int entry = std::max(0, entries[std::min(slot, entries.size() - 1)]);
+        const int entry = std::max(0, static_cast<int>(entries[std::min(slot, entries.size() - 1)]));
         if (sensorCount == 2) {
             const PixelPoint m = midpoint(a, b);
-            surface.drawPaletteSegment(a, m, readingColour(entry % SECOND_SENSOR_COLOUR_FACTOR));
-            surface.drawPaletteSegment(m, b, readingColour(entry / SECOND_SENSOR_COLOUR_FACTOR));
+            line(a, m, readingColour(entry % SECOND_SENSOR_COLOUR_FACTOR));
+            line(m, b, readingColour(entry / SECOND_SENSOR_COLOUR_FACTOR));
         } else {
-            surface.drawPaletteSegment(a, b, readingColour(entry));
+            line(a, b, readingColour(entry));
         }
     }
 }
 
-void drawPositionMarks(SwathSurface& surface, const SwathBar& bar, int sensorCount, int positionSize) {
-    const int size = std::clamp(positionSize, 0, 5);
+}  // namespace
+
+void drawSwathStrip(const StripLineSink& line, const SwathBar& from, const SwathBar& to,
+                    std::span<const int> entries, int sensorCount) {
+    stripLines(line, from, to, entries, sensorCount);
+}
+
+void drawSwathStrip(const StripLineSink& line, const SwathBar& from, const SwathBar& to,
+                    std::span<const uint16_t> entries, int sensorCount) {
+    stripLines(line, from, to, entries, sensorCount);
+}
+
+void drawPositionMarks(SwathSurface& surface, const MapBar& bar, const SwathStyle& style) {
+    const int size = std::clamp(style.positionSize, 0, 5);
     if (size >= 4) {
         surface.drawPositionLine(bar.left, bar.right, size == 4 ? 1 : 2);
         return;
     }
-    const PixelPoint centre = midpoint(bar.left, bar.right);
-    if (sensorCount == 2) {
+    const MapPoint centre = midpoint(bar.left, bar.right);
+    if (style.sensorCount == 2) {
         surface.drawPositionDot(midpoint(bar.left, centre), size);
         surface.drawPositionDot(midpoint(centre, bar.right), size);
     } else {
         surface.drawPositionDot(centre, size);
     }
+}
+
+void SwathChain::addBar(const MapBar& bar, std::span<const int> entries, const SwathStyle& style) {
+    if (surface_) {
+        if (!style.colourView)
+            drawPositionMarks(*surface_, bar, style);
+        else if (hasPrevious_ && !entries.empty())
+            surface_->drawStrip(previous_, bar, entries, style.sensorCount);
+    }
+    previous_ = bar;
+    hasPrevious_ = true;
 }
 
 ColourSwath::ColourSwath(const SurveyConfig& config, const SurveyContext& context)
@@ -90,7 +127,7 @@ ColourSwath::ColourSwath(const SurveyConfig& config, const SurveyContext& contex
 void ColourSwath::updateScale() { scale_.update(context_.variant.instrumentType, config_); }
 
 int ColourSwath::colourIndexOf(double value) const {
-    return scale_.colourIndexOf(value, showsInphase(context_.variant.instrumentType, config_.colourMapView));
+    return scale_.shownColourIndexOf(value);
 }
 
 void ColourSwath::swathReset() {
@@ -106,20 +143,30 @@ double ColourSwath::alongTrackOffset() const {
     return convert ? metres / FEET_PER_METRE_DIVISOR : metres;
 }
 
+double ColourSwath::jumpLimit() const { return toMapUnits(SWATH_JUMP_METRES, config_.mapUnits); }
+
+SwathStyle ColourSwath::style() const {
+    return {config_.colourMapView > 0, swathSensorCount(context_.variant, config_), config_.positionSize};
+}
+
 void ColourSwath::swathStep(double northing, double easting) {
     if (!std::isfinite(northing) || !std::isfinite(easting)) return;
+    const MapPoint fix{easting, northing};
+    if (state_ != 0 &&
+        !(std::hypot(fix.easting - previousFix_.easting, fix.northing - previousFix_.northing) <= jumpLimit())) {
+        startSwath(fix);
+        return;
+    }
     const double offset = alongTrackOffset();
     if (offset > 0.0)
-        stepTrailing({easting, northing}, offset);
+        stepTrailing(fix, offset);
     else
-        stepLevelOrAhead({easting, northing}, offset);
+        stepLevelOrAhead(fix, offset);
 }
 
 void ColourSwath::stepLevelOrAhead(const MapPoint& fix, double offset) {
     if (state_ == 0) {
-        previousFix_ = fix;
-        state_ = 1;
-        startSwath();
+        startSwath(fix);
         return;
     }
     const auto u = unitVector(fix.easting - previousFix_.easting, fix.northing - previousFix_.northing);
@@ -135,10 +182,7 @@ void ColourSwath::stepLevelOrAhead(const MapPoint& fix, double offset) {
 
 void ColourSwath::stepTrailing(const MapPoint& fix, double offset) {
     if (state_ == 0) {
-        path_.assign(1, PathEntry{fix, 0.0});
-        previousFix_ = fix;
-        state_ = 1;
-        startSwath();
+        startSwath(fix);
         return;
     }
     // The offset turned positive during a swath: the path starts at the previous fix.
@@ -165,7 +209,7 @@ void ColourSwath::stepTrailing(const MapPoint& fix, double offset) {
 // The point `offset` behind the newest entry along the travelled path, and
 // the direction of the leg it lies on. Past the oldest entry the first leg is
 // extended backwards.
-ColourSwath::MapPoint ColourSwath::trailingSensorPoint(double offset, MapPoint& direction) {
+MapPoint ColourSwath::trailingSensorPoint(double offset, MapPoint& direction) {
     auto legDirection = [&](size_t to) {
         const MapPoint& a = path_[to - 1].point;
         const MapPoint& b = path_[to].point;
@@ -190,7 +234,12 @@ ColourSwath::MapPoint ColourSwath::trailingSensorPoint(double offset, MapPoint& 
     return sensor;
 }
 
-void ColourSwath::startSwath() {
+// A new segment starts at `fix`: the next fix places its first strip.
+void ColourSwath::startSwath(const MapPoint& fix) {
+    previousFix_ = fix;
+    state_ = 1;
+    path_.assign(1, PathEntry{fix, 0.0});
+    chain_.startSegment();
     if (writeRecord_) writeRecord_(0, 0.0, 0.0, 0.0, 0.0);
 }
 
@@ -204,54 +253,28 @@ void ColourSwath::firstPair(const MapPoint& previousFix, const MapPoint& fix, co
     const MapBar current = barAt(sensorBehind(fix), direction);
     record(1, previous);
     record(2, current);
-    const SwathBar from = pixelsOf(previous);
-    const SwathBar to = pixelsOf(current);
-    if (config_.colourMapView > 0) {
-        paint(from, to);
-    } else {
-        mark(from);
-        mark(to);
-    }
-    previousBar_ = to;
+    chain_.startSegment();
+    chain_.addBar(previous, {}, style());
+    chain_.addBar(current, buffer_.finishedEntries(), style());
     state_ = 2;
 }
 
 void ColourSwath::nextBar(const MapPoint& sensor, const MapPoint& direction) {
     const MapBar current = barAt(sensor, direction);
     record(2, current);
-    const SwathBar to = pixelsOf(current);
-    if (config_.colourMapView > 0)
-        paint(previousBar_, to);
-    else
-        mark(to);
-    previousBar_ = to;
+    chain_.addBar(current, buffer_.finishedEntries(), style());
     state_ = 3;
 }
 
-ColourSwath::MapBar ColourSwath::barAt(const MapPoint& sensor, const MapPoint& u) const {
+MapBar ColourSwath::barAt(const MapPoint& sensor, const MapPoint& u) const {
     const double left = context_.derived.swathToLeftEdgeMap;
     const double right = context_.derived.swathToRightEdgeMap;
     return {{sensor.easting - left * u.northing, sensor.northing + left * u.easting},
             {sensor.easting + right * u.northing, sensor.northing - right * u.easting}};
 }
 
-SwathBar ColourSwath::pixelsOf(const MapBar& bar) const {
-    if (!surface_) return {};
-    return {surface_->toPixel(bar.left.easting, bar.left.northing),
-            surface_->toPixel(bar.right.easting, bar.right.northing)};
-}
-
 void ColourSwath::record(int n, const MapBar& bar) {
     if (writeRecord_) writeRecord_(n, bar.left.easting, bar.left.northing, bar.right.easting, bar.right.northing);
-}
-
-void ColourSwath::paint(const SwathBar& from, const SwathBar& to) {
-    if (surface_)
-        drawSwathStrip(*surface_, from, to, buffer_.finishedEntries(), swathSensorCount(context_.variant, config_));
-}
-
-void ColourSwath::mark(const SwathBar& bar) {
-    if (surface_) drawPositionMarks(*surface_, bar, swathSensorCount(context_.variant, config_), config_.positionSize);
 }
 
 }  // namespace velox

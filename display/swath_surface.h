@@ -1,7 +1,12 @@
 #pragma once
-// Where the colour swath meets the map: the swath computes bars and strips
-// in map coordinates and draws them through this surface, which the map view
-// implements on its survey layer. Map pixels: x grows east, y north.
+// Where the colour swath meets the map: the swath places its bars in map
+// units and hands strips and position marks to this surface, which the map
+// view implements on its survey layer; the map turns them into pixels at its
+// current scale whenever it draws them. Map pixels: x grows east, y north.
+
+#include <span>
+
+#include "acquisition/gps_state.h"
 
 namespace velox {
 
@@ -11,16 +16,22 @@ struct PixelPoint {
     friend bool operator==(const PixelPoint&, const PixelPoint&) = default;
 };
 
+// A sensor bar: its left and right ends in map units (easting, northing).
+struct MapBar {
+    MapPoint left;
+    MapPoint right;
+};
+
 class SwathSurface {
 public:
     virtual ~SwathSurface() = default;
-    // A position (easting, northing in map units) as a map pixel.
-    virtual PixelPoint toPixel(double easting, double northing) const = 0;
-    // A 2 px line in palette colour `paletteIndex` (0..50) on the survey layer.
-    virtual void drawPaletteSegment(PixelPoint from, PixelPoint to, int paletteIndex) = 0;
+    // The strip from one bar to the next, one 2 px line per pixel of advance
+    // in the colours of `entries` (in order of arrival; with two sensors an
+    // entry is left + 64 × right).
+    virtual void drawStrip(const MapBar& from, const MapBar& to, std::span<const int> entries, int sensorCount) = 0;
     // Position marks in `positionColour`: a filled dot, or a line 1 or 2 px wide.
-    virtual void drawPositionDot(PixelPoint centre, int radius) = 0;
-    virtual void drawPositionLine(PixelPoint from, PixelPoint to, int width) = 0;
+    virtual void drawPositionDot(MapPoint centre, int radius) = 0;
+    virtual void drawPositionLine(MapPoint from, MapPoint to, int width) = 0;
 };
 
 // The map calls the swath step at every fix while logging once the position has moved.

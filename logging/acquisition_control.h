@@ -16,7 +16,8 @@ public:
     virtual ~AcquisitionControl() = default;
 
     // Starts the instrument reader on the instrument port the context holds
-    // (after a successful handshake).
+    // (after a successful handshake); for the EM61-MK2 the one of its output
+    // ("OK" polled, "OV" streaming) and its wheel reader, suspended.
     virtual void startInstrumentReader() = 0;
     // Creates the GPS reader, suspended: it reads nothing until
     // resumeGpsReader, so no fix arrives before the logging screen is shown.
@@ -27,10 +28,15 @@ public:
     // count (Auto mode takes `recordsPerReading`; 1 takes every record).
     virtual void setRecordDecimation(uint32_t everyNth) = 0;
 
+    // The polled EM61-MK2: sends the poll "A" when the reader waits for one
+    // and wakes it.
+    virtual void pollInstrument() = 0;
+
     // Wheel mode: switches the instrument to wheel triggering ("H","W") with
     // its reader held off the port meanwhile, and back to continuous output
-    // ("H","X"). startWheelTriggering returns false when the instrument did
-    // not acknowledge.
+    // ("H","X"); the EM61-MK2's wheel reader takes over the port and gives
+    // it back. startWheelTriggering returns false, with the instrument's
+    // reader going on, when the instrument did not acknowledge.
     virtual bool startWheelTriggering() = 0;
     virtual void stopWheelTriggering() = 0;
 

@@ -159,7 +159,6 @@ void LoggingControl::resetRunFlags() {
     logging.softMarkerActive = false;
     logging.instrumentLinkBroken = false;
     logging.lostShown = false;
-    mapFullState_ = 0;
     pauseHintShown_ = false;
     procedureRunning_ = false;
     defaultButton_ = 0;
@@ -192,9 +191,17 @@ void LoggingControl::setProcedureRunning(bool running) {
 }
 
 void LoggingControl::setTimerPeriod(uint32_t periodMs) {
-    timerPeriodMs_ = periodMs;
     if (periodMs != 0) runTimerPeriodMs_ = periodMs;
+    runTimerAt(periodMs);
+}
+
+void LoggingControl::runTimerAt(uint32_t periodMs) {
+    timerPeriodMs_ = periodMs;
     links_.host.setTimerPeriod(periodMs);
+}
+
+bool LoggingControl::polledInstrument() const {
+    return variant_.instrumentType == InstrumentType::Em61Mk2 && context_.ports.handshakeMode == 1;
 }
 
 void LoggingControl::showLoggingScreen() {
@@ -358,7 +365,8 @@ void LoggingControl::menuCommand(int id) {
         case MENU_SCALE_READINGS:
         case MENU_SCALE_SPEED_BAR:
         case MENU_MAP_SIZE:
-        case MENU_ALARM_SETTINGS: displayCommand(id); break;
+        case MENU_ALARM_SETTINGS:
+        case MENU_GPS_WARNING_MASK: displayCommand(id); break;
         case MENU_AUDIO_OPTIONS:
             displayCommand(id);
             // The reader ticks by the setting it started with: it takes the new one at once.
@@ -380,6 +388,7 @@ void LoggingControl::displayCommand(int id) {
         case MENU_MAP_SIZE: display_->mapSizeDialog(); break;
         case MENU_ALARM_SETTINGS: display_->alarmSettingsDialog(); break;
         case MENU_AUDIO_OPTIONS: display_->audioOptionsDialog(); break;
+        case MENU_GPS_WARNING_MASK: display_->gpsWarningMaskDialog(); break;
         default: break;
     }
 }
@@ -434,7 +443,7 @@ void LoggingControl::enterStandBy() {
 
 void LoggingControl::go() {
     if (state() != LoggingState::StandBy) return;
-    if (mapFullState_ == 2) {
+    if (mapFullState() == MAP_FULL_WARNED) {
         links_.sounds.playSound(SOUND_RING, false);
         links_.messages.show("WARNING", "Cannot start logging.\r\nPlease increase the map size\r\nby 20-25%.",
                              MessageButtons::Ok);
@@ -450,8 +459,12 @@ void LoggingControl::go() {
                 setTimerPeriod(runTimerPeriodMs_);
                 links_.messages.show(std::string(CONNECTION_ISSUE_TITLE), std::string(CONNECTION_ISSUE_TEXT),
                                      MessageButtons::Ok);
+                links_.host.refresh();
                 return;
             }
+        } else if (config_.surveyMode == SURVEY_AUTO && polledInstrument()) {
+            // One poll per reading period.
+            if (derived.readingPeriodMs > 0) runTimerAt(derived.readingPeriodMs);
         } else {
             links_.acquisition.setRecordDecimation(config_.surveyMode == SURVEY_AUTO ? derived.recordsPerReading : 1);
         }
@@ -484,13 +497,19 @@ void LoggingControl::pause() {
     if (display_) display_->loggingSuspended();
     // A GPS group the reader is writing now goes in before "PAUSED", or not at all.
     dataFile_.refuseGpsGroups();
-    dataFile_.writeEvent(mapFullState_ == 1 ? PAUSED_MAP_FULL_EVENT : PAUSED_EVENT);
+    const bool mapFull = mapFullState() == MAP_FULL;
+    dataFile_.writeEvent(mapFull ? PAUSED_MAP_FULL_EVENT : PAUSED_EVENT);
     dataFile_.reopen();
     logging.loggingTimeMs = logging.lastLoggingTotalMs;
     if (instrumentEnabled()) {
         if (config_.surveyMode == SURVEY_WHEEL) {
             links_.acquisition.stopWheelTriggering();
+            // Timed acquisition runs again: the watchdog (and the polls) with it.
+            context_.derived.activeSurveyMode = SURVEY_AUTO;
             setTimerPeriod(runTimerPeriodMs_);
+        } else if (config_.surveyMode == SURVEY_AUTO && polledInstrument()) {
+            // Back to the polls of Monitoring.
+            runTimerAt(runTimerPeriodMs_);
         } else {
             links_.acquisition.setRecordDecimation(1);
         }
@@ -498,8 +517,8 @@ void LoggingControl::pause() {
     defaultButton_ = 0;
     mapButtons_ = mapVisible() ? kAllMapButtons & ~kZoomAndFitButtons & ~kReviewButtons : 0;
     links_.host.refresh();
-    if (mapFullState_ == 1) {
-        mapFullState_ = 2;
+    if (mapFull) {
+        display_->mapFullWarned();
         links_.sounds.playSound(SOUND_RING_2S, false);
         links_.messages.show("WARNING", "Please select Map Size option\r\nand increase the map size\r\nby 20-25%.",
                              MessageButtons::Ok);
@@ -733,11 +752,19 @@ void LoggingControl::onStatusTick() {
 void LoggingControl::onTimer() {
     dataFile_.reportPendingFailure();
     if (!instrumentEnabled()) return;
-    if (variant_.instrumentType == InstrumentType::Em61Lx2) watchEm61Lx2Link();
+    if (isEm61(variant_.instrumentType)) watchEm61();
 }
 
-void LoggingControl::watchEm61Lx2Link() {
+void LoggingControl::watchEm61() {
     if (context_.derived.activeSurveyMode != SURVEY_AUTO || context_.calibration.calibrationDialogOpen) return;
+    if (polledInstrument() && context_.em61.readerReady) {
+        links_.acquisition.pollInstrument();
+        return;
+    }
+    watchEm61Link();
+}
+
+void LoggingControl::watchEm61Link() {
     auto& logging = context_.logging;
     if (state() == LoggingState::Logging && logging.instrumentLinkBroken) dataFile_.writeEvent(CONNECTION_BREAK_EVENT);
     const uint32_t silence = tickNow() - context_.acquisition.lastDataTick;

@@ -260,9 +260,6 @@ public:
     DataFile& dataFile() { return dataFile_; }
 
     // --- set by later parts of the screen
-    // 0 the map has room, 1 it became full while logging, 2 it must grow before logging goes on.
-    void setMapFullState(int state) { mapFullState_ = state; }
-    int mapFullState() const { return mapFullState_; }
     // The map, panes and display dialogs; null until the screen has them.
     void setDisplay(LoggingDisplay* display) { display_ = display; }
     // Nulling and filter calibration; null while the instrument has none.
@@ -294,7 +291,15 @@ private:
     void resetLineCounters();
     void saveSettingsNow();
     void stopAcquisition();
-    void watchEm61Lx2Link();
+    // The EM61 watchdog: polls the polled EM61-MK2, watches the others' silence.
+    void watchEm61();
+    void watchEm61Link();
+    // The polled EM61-MK2 (it answered "OK").
+    bool polledInstrument() const;
+    // Timer 1 at `periodMs` for a while, keeping the period of the start of logging.
+    void runTimerAt(uint32_t periodMs);
+    // The map's fullness; a screen without a map always has room.
+    int mapFullState() const { return display_ ? display_->mapFullState() : MAP_HAS_ROOM; }
     LineStartValues lineStartValues() const;
     HeaderValues headerValues() const;
 
@@ -312,7 +317,6 @@ private:
     uint32_t mapButtons_ = 0;
     bool mapViewActive_ = false;
     bool pauseHintShown_ = false;
-    int mapFullState_ = 0;
     bool procedureRunning_ = false;
     LoggingDisplay* display_ = nullptr;
     InstrumentProcedures* procedures_ = nullptr;

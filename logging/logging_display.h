@@ -20,12 +20,23 @@ public:
     virtual void mapSizeDialog() = 0;
     virtual void alarmSettingsDialog() = 0;
     virtual void audioOptionsDialog() = 0;
+    virtual void gpsWarningMaskDialog() = 0;
     // The map and the profile panes were swapped ("Toggle View").
     virtual void viewToggled() = 0;
     // Logging started or resumed: the swath starts afresh at the next fix.
     virtual void loggingResumed() = 0;
     // Logging paused: colour collection stops.
     virtual void loggingSuspended() = 0;
+    // Whether the survey has outgrown the map: MAP_HAS_ROOM, MAP_FULL (it
+    // reached the edge of the tile space while logging) or MAP_FULL_WARNED
+    // (the operator was told to enlarge it; logging waits for that).
+    virtual int mapFullState() const = 0;
+    // The operator was told at a pause that the map is full.
+    virtual void mapFullWarned() = 0;
 };
+
+inline constexpr int MAP_HAS_ROOM = 0;
+inline constexpr int MAP_FULL = 1;
+inline constexpr int MAP_FULL_WARNED = 2;
 
 }  // namespace velox

@@ -52,7 +52,8 @@ class MapReplay {
 public:
     MapReplay(const DataFileReader& reader, const SurveyConfig& config, const ColourScale& scale,
               SwathSurface& surface)
-        : reader_(reader), config_(config), surface_(surface), collector_(scale) {
+        : reader_(reader), config_(config), collector_(scale) {
+        chain_.setSurface(&surface);
         offsets_ = config.lastNullValues;
         coefficients_ = {filterCoefficientFromFactor(config.filterFactorLeft),
                          filterCoefficientFromFactor(config.filterFactorRight)};
@@ -167,8 +168,9 @@ private:
 
     void startSegment() {
         segmentOpen_ = true;
-        previous_ = {};
+        first_ = {};
         current_ = {};
+        chain_.startSegment();
         collector_.clear();
         collector_.setCollecting(true);
     }
@@ -182,8 +184,8 @@ private:
         if (record.bytes.size() < 2) return;
         const char sub = record.bytes[1];
         if (sub >= 'a' && sub <= 'd') {
-            takeInto(previous_, sub - 'a', record);
-            if (sub == 'd' && previous_.complete() && !colourView()) markEdge(previous_);
+            takeInto(first_, sub - 'a', record);
+            if (sub == 'd') openChain();
         } else if (sub >= 'e' && sub <= 'h') {
             takeInto(current_, sub - 'e', record);
             if (sub == 'h') closeStrip();
@@ -203,34 +205,35 @@ private:
         edge.present |= 1u << k;
     }
 
-    // A damaged edge breaks the chain: the next strip would otherwise be
-    // drawn from an older edge across two intervals.
+    // The first edge of a segment starts the chain of strips.
+    void openChain() {
+        chain_.startSegment();
+        if (!first_.complete()) return;
+        chain_.addBar(barOf(first_), {}, style());
+        edges_ += colourView() ? 0 : 1;
+    }
+
+    // Each next edge closes the strip from the previous one. A damaged edge
+    // breaks the chain: the next strip would otherwise be drawn from an
+    // older edge across two intervals.
     void closeStrip() {
         if (current_.complete()) {
-            if (!colourView())
-                markEdge(current_);
-            else if (previous_.complete())
-                paintStrip();
+            const bool joins = chain_.hasPrevious();
+            chain_.addBar(barOf(current_), collector_.entries(), style());
+            edges_ += !colourView() || joins ? 1 : 0;
+        } else {
+            chain_.startSegment();
         }
-        previous_ = current_;
         current_ = {};
         collector_.clear();
         collector_.setCollecting(segmentOpen_);
     }
 
-    void paintStrip() {
-        drawSwathStrip(surface_, pixelsOf(previous_), pixelsOf(current_), collector_.entries(), sensorCount_);
-        ++edges_;
+    static MapBar barOf(const Edge& edge) {
+        return {{edge.values[0], edge.values[1]}, {edge.values[2], edge.values[3]}};
     }
 
-    void markEdge(const Edge& edge) {
-        drawPositionMarks(surface_, pixelsOf(edge), sensorCount_, config_.positionSize);
-        ++edges_;
-    }
-
-    SwathBar pixelsOf(const Edge& edge) const {
-        return {surface_.toPixel(edge.values[0], edge.values[1]), surface_.toPixel(edge.values[2], edge.values[3])};
-    }
+    SwathStyle style() const { return {colourView(), sensorCount_, config_.positionSize}; }
 
     void collect(const DataRecord& record) {
         if (!collector_.collecting() || !colourView()) return;
@@ -251,15 +254,15 @@ private:
 
     const DataFileReader& reader_;
     const SurveyConfig& config_;
-    SwathSurface& surface_;
     ReplayCollector collector_;
+    SwathChain chain_;
     RecordLayout layout_;
     int sensorCount_ = 2;
     std::array<double, 4> offsets_{};
     std::array<double, 2> coefficients_{};
     bool segmentOpen_ = false;
-    Edge previous_;
-    Edge current_;
+    Edge first_;    // "{a".."{d": the first edge of a segment
+    Edge current_;  // "{e".."{h": each next edge
     std::size_t edges_ = 0;
 };
 

@@ -223,11 +223,19 @@ PosixSerialPort::Ready PosixSerialPort::waitFor(short events, int timeoutMs) {
 ReadResult PosixSerialPort::readByte() {
     Use use(*this);
     if (!use) return {ReadStatus::Closed};
+    if (const uint32_t purges = inputPurges_.load(); purges != inputPurgesSeen_) {
+        inputPurgesSeen_ = purges;
+        receivedNext_ = receivedEnd_ = 0;
+    }
+    if (receivedNext_ < receivedEnd_) return {ReadStatus::Byte, received_[receivedNext_++]};
     const auto deadline = SteadyClock::now() + std::chrono::milliseconds(readTimeoutMs_.load());
     for (;;) {
-        uint8_t byte = 0;
-        const ssize_t n = ::read(fd_, &byte, 1);
-        if (n == 1) return {ReadStatus::Byte, byte};
+        const ssize_t n = ::read(fd_, received_.data(), received_.size());
+        if (n > 0) {
+            receivedNext_ = 1;
+            receivedEnd_ = static_cast<std::size_t>(n);
+            return {ReadStatus::Byte, received_[0]};
+        }
         if (n == 0) return {ReadStatus::Failed};  // hang-up
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return {ReadStatus::Failed};
@@ -241,6 +249,13 @@ ReadResult PosixSerialPort::readByte() {
             case Ready::Failed: return {ReadStatus::Failed};
         }
     }
+}
+
+bool PosixSerialPort::waitForInput(uint32_t timeoutMs) {
+    Use use(*this);
+    if (!use) return false;
+    if (receivedNext_ < receivedEnd_ && inputPurges_.load() == inputPurgesSeen_) return true;
+    return waitFor(POLLIN, static_cast<int>(timeoutMs)) == Ready::Yes;
 }
 
 size_t PosixSerialPort::write(const uint8_t* data, size_t size) {
@@ -268,6 +283,7 @@ size_t PosixSerialPort::write(const uint8_t* data, size_t size) {
 void PosixSerialPort::purge(PurgeQueue queue) {
     Use use(*this);
     if (!use) return;
+    if (queue == PurgeQueue::Receive) ++inputPurges_;
     tcflush(fd_, queue == PurgeQueue::Transmit ? TCOFLUSH : TCIFLUSH);
 }
 

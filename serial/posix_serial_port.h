@@ -4,7 +4,9 @@
 
 #include <termios.h>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -35,6 +37,7 @@ public:
 
     bool configure(const LineSettings& settings) override;
     ReadResult readByte() override;
+    bool waitForInput(uint32_t timeoutMs) override;
     size_t write(const uint8_t* data, size_t size) override;
     void purge(PurgeQueue queue) override;
     void close() override;
@@ -59,6 +62,14 @@ private:
     mutable std::mutex mutex_;
     bool closed_ = false;
     int users_ = 0;
+    // Bytes read from the device but not handed out yet: one read takes all
+    // that waits, instead of one system call per byte. Only the reading
+    // thread touches them; it drops them when another thread purged the input.
+    std::array<uint8_t, 256> received_{};
+    std::size_t receivedNext_ = 0;
+    std::size_t receivedEnd_ = 0;
+    uint32_t inputPurgesSeen_ = 0;
+    std::atomic<uint32_t> inputPurges_{0};
     std::atomic<uint32_t> readTimeoutMs_{10};
     std::atomic<uint32_t> writePerByteMs_{10};
     std::atomic<uint32_t> writeConstantMs_{10};

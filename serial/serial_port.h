@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velox {
 
@@ -53,6 +54,13 @@ public:
     // Sets the line settings and time-outs; false when the device refused them.
     virtual bool configure(const LineSettings& settings) = 0;
     virtual ReadResult readByte() = 0;
+    // Waits up to `timeoutMs` for a byte to read, returning early when the
+    // port is closed; true when a read would return a byte at once. A reader
+    // sleeps through silence with it instead of polling every read time-out.
+    virtual bool waitForInput(uint32_t timeoutMs) {
+        (void)timeoutMs;
+        return true;
+    }
     // Returns the number of bytes written before the write time-out ran out,
     // the port was closed or the device failed.
     virtual size_t write(const uint8_t* data, size_t size) = 0;
@@ -73,6 +81,9 @@ enum class OpenFailure { None, NoSuchPort, Busy, NotATerminal, Refused };
 // missing, in use, not a serial device or cannot be configured.
 std::shared_ptr<SerialPort> openSerialPort(int portIndex, const LineSettings& settings,
                                            OpenFailure* failure = nullptr);
+
+// The entries of a port list: "COM1:" ... "COM60:", entry i for index i.
+std::vector<std::string> serialPortListEntries();
 
 // The name Windows gives port `portIndex`: "COM1:" to "COM9:", then
 // "\\.\COM10" and up. Shown to the operator; POSIX resolves ports otherwise.

@@ -38,7 +38,8 @@ fi
 "$program" >"$out/$name.log" 2>&1 &
 app=$!
 trap 'kill $app $xvfb 2>/dev/null || true' EXIT
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Velox61LX2$' | head -n 1)
+title=$("$program" --version | cut -d' ' -f1)
+window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
 sleep 1
 screenshot "$out/1-start-screen.png"
 echo "Logging a short survey with the keys L, F, Enter, G ..."
@@ -58,7 +59,7 @@ confirm_dialog 'Confirm Exit'
 sleep 2
 press Left Return
 wait_for 20 bash -c "! kill -0 $app 2>/dev/null" || kill $app
-file=$(ls -t "$HOME"/*.RX2 2>/dev/null | head -n 1)
+file=$( (ls -t "$HOME"/*.RX2 "$HOME"/*.T61 2>/dev/null || true) | head -n 1)
 if [ -n "$file" ]; then
   cp "$file" "$out/"
   "$(dirname "$program")/velox-dump" "$file" >"$out/$(basename "$file").txt" || true

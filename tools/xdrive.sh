@@ -92,16 +92,28 @@ sim_key() { printf '%s' "$1" >&7; }
 
 # Starts velox61lx2 from folder $1 and waits for its window; sets $program
 # and $window.
-start_velox61lx2() {
-    "$1/velox61lx2" >"$work/program.log" 2>&1 &
+start_velox61lx2() { start_velox_program "$1" velox61lx2; }
+
+# Starts the program $2 of the family from folder $1 and waits for its
+# window (titled with its product name); sets $program, $window and the
+# extension of its data files.
+start_velox_program() {
+    local title
+    title=$("$1/$2" --version | cut -d' ' -f1)
+    case $2 in
+        velox61mk2) data_extension=T61 ;;
+        orv61mk2) data_extension=P61 ;;
+        *) data_extension=RX2 ;;
+    esac
+    "$1/$2" >"$work/program.log" 2>&1 &
     program=$!
     pids+=($program)
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Velox61LX2$' | head -n 1)
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
     [ -n "$window" ]
 }
 
-# The EM61-LX2 data file in the home folder, once there is one.
-data_file() { ls "$HOME"/*.RX2 2>/dev/null | head -n 1; }
+# The program's data file in the home folder, once there is one.
+data_file() { ls "$HOME"/*."${data_extension:-RX2}" 2>/dev/null | head -n 1; }
 have_data_file() { [ -n "$(data_file)" ]; }
 
 # From the start screen: "&Logging" and "&File" accepting the proposed name,
@@ -140,6 +152,13 @@ begin_whole_program_test() {
         [ -f "$work/dump.txt" ] && grep -- "${dump_lines:-.}" "$work/dump.txt" | tail -30 | sed 's/^/  dump: /' >&2
         exit 1
     }
+}
+
+# Ends every process of the session (the caller's $pids) and waits for them.
+stop_session() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    pids=()
 }
 
 # From Stand By: Exit answered Yes, then Exit on the start screen; waits for

@@ -1,19 +1,28 @@
-// The map's cost per fix and its memory. Targets: one fix's map update (a
-// strip of 15 two-pixel palette lines, the composition of four 660 x 660
-// tiles and the cross-hair) under 3 ms at the 99th percentile; a 400 m x
-// 400 m survey at map size 40 m (lines 2 m apart, 1 m per fix) holding
-// under 256 MB of tiles.
+// The map's cost per fix and its memory, on a survey logged as the program
+// logs it: readings coloured into the swath's buffer between fixes, each fix
+// turning the buffer, placing the bar, painting the strip into the tiles and
+// composing what changed of the 660 x 660 window, as the map pane's paint
+// does. Between fixes the map draws the tiles near the view in idle time;
+// that work is reported apart.
+//
+// Targets: one fix's map update under 1 ms at the 99th percentile, also on
+// fixes that bring a new tile column into view and on diagonal strips at
+// small map sizes; a 400 m x 400 m survey at map size 40 m (lines 2 m apart,
+// 1 m per fix) holding at most 64 MB, and no more for a survey ten times as
+// large.
+//
+// Times are the thread's processor time, so other work on the machine moves
+// them little; run under valgrind --tool=callgrind for instruction counts.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <ctime>
 #include <vector>
 
-#include "display/fonts.h"
-#include "display/map_view.h"
+#include "live_map.h"
 
 namespace {
 
@@ -31,29 +40,18 @@ bool applicationReady() {
     return true;
 }
 
-struct Map {
-    bool ready = applicationReady();
-    SurveyConfig config;
-    SurveyContext context;
-    Palette palette = createPalette(config);
-    Fonts fonts = createFonts(false);
-    MapView view{config, context, palette, fonts.fontBold28, fonts.fontText};
+// A survey at `mapSize` on a 662 x 662 pane, 8 readings between fixes.
+std::unique_ptr<test::LiveMap> survey(long mapSize) {
+    applicationReady();
+    auto live = std::make_unique<test::LiveMap>(mapSize, kPane);
+    live->readingsPerFix = 8;
+    return live;
+}
 
-    Map() {
-        view.setPaneSize(kPane, kPane);
-        view.mapStartSurvey();
-        view.setOrigin(0.0, 0.0);
-        view.mapOnFix(true, 0.0, 0.0, 0.0);
-    }
-};
-
-// The strip of one fix: 15 lines one pixel apart across a 1 m swath (16.5 px at map size 40).
-void drawStrip(Map& map, double easting, double northing) {
-    for (int i = 0; i < 15; ++i) {
-        const double e = easting + i / 16.5;
-        const PixelPoint south = map.view.toPixel(e, northing - 0.5);
-        map.view.drawPaletteSegment(south, map.view.toPixel(e, northing + 0.5), i * 3 % 50);
-    }
+// One fix, and the window brought up to date as the pane's paint does.
+void fixAndCompose(test::LiveMap& live, double easting, double northing) {
+    live.fix(easting, northing);
+    benchmark::DoNotOptimize(live.map->window().constBits());
 }
 
 double threadCpuMicroseconds() {
@@ -68,45 +66,68 @@ void addPercentiles(benchmark::State& state, std::vector<double> samples, const 
     for (double us : samples) sum += us;
     state.counters[name + "_mean_us"] = sum / double(samples.size());
     state.counters[name + "_p99_us"] = samples[samples.size() * 99 / 100];
+    state.counters[name + "_max_us"] = samples.back();
 }
 
-// Wall time and the thread's processor time per fix (the latter unaffected by other work on the machine).
+// Lines walked back and forth at 1 m per fix, 2 m apart, `degrees` from
+// east, `length` metres long: each line brings new tile columns into view.
 void BM_OneFixUpdate(benchmark::State& state) {
-    Map map;
-    std::vector<double> wall;
-    std::vector<double> cpu;
-    double easting = 0.0;
+    const long mapSize = state.range(0);
+    const double degrees = double(state.range(1));
+    const double length = 120.0;
+    const auto live = survey(mapSize);
+    const double ux = std::cos(degrees * M_PI / 180), uy = std::sin(degrees * M_PI / 180);
+    std::vector<double> update;
+    std::vector<double> idle;
+    long step = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = threadCpuMicroseconds();
-        easting += 1.0;
-        drawStrip(map, easting, 0.3 * easting);
-        map.view.mapOnFix(false, 0.3 * easting, easting, 1.0);
-        cpu.push_back(threadCpuMicroseconds() - cpuStart);
-        wall.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-        if (easting > 300.0) easting = -300.0;
+        ++step;
+        const long line = step / long(length);
+        const double along = double(step % long(length));
+        const double s = line % 2 == 0 ? along : length - along;
+        const double across = 2.0 * double(line);
+        const double e = s * ux - across * uy;
+        const double n = s * uy + across * ux;
+        const double start = threadCpuMicroseconds();
+        fixAndCompose(*live, e, n);
+        const double updated = threadCpuMicroseconds();
+        live->idle();
+        update.push_back(updated - start);
+        idle.push_back(threadCpuMicroseconds() - updated);
     }
-    addPercentiles(state, wall, "wall");
-    addPercentiles(state, cpu, "cpu");
+    addPercentiles(state, update, "fix");
+    addPercentiles(state, idle, "idle");
 }
-BENCHMARK(BM_OneFixUpdate)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneFixUpdate)
+    ->ArgNames({"mapSize", "degrees"})
+    ->Args({40, 0})
+    ->Args({40, 30})
+    ->Args({10, 45})
+    ->Args({5, 30})
+    ->Iterations(3000)
+    ->Unit(benchmark::kMicrosecond);
 
+// Memory of a square survey `side` metres wide at map size 40: lines 2 m apart, 1 m per fix.
 void BM_SurveyMemory(benchmark::State& state) {
+    const double side = double(state.range(0));
     for (auto _ : state) {
-        Map map;
+        const auto live = survey(40);
+        std::size_t peak = 0;
         bool east = true;
-        for (double northing = 0.0; northing <= 400.0; northing += 2.0, east = !east) {
-            for (int step = 0; step <= 400; ++step) {
-                const double easting = east ? step : 400 - step;
-                drawStrip(map, easting, northing);
-                map.view.mapOnFix(false, northing, easting, 1.0);
+        for (double northing = 0.0; northing <= side; northing += 2.0, east = !east) {
+            for (int step = 0; step <= int(side); ++step) {
+                const double easting = east ? step : side - step;
+                fixAndCompose(*live, easting, northing);
+                live->idle();
             }
+            peak = std::max(peak, live->map->tileBytes());
         }
-        state.counters["tile_MB"] = double(map.view.tileBytes()) / (1024.0 * 1024.0);
-        state.counters["bitmaps"] = double(map.view.tileBitmapCount());
-        state.counters["map_full"] = map.view.mapFullState();
+        state.counters["tile_MB"] = double(live->map->tileBytes()) / (1024.0 * 1024.0);
+        state.counters["peak_MB"] = double(peak) / (1024.0 * 1024.0);
+        state.counters["bitmaps"] = double(live->map->tileBitmapCount());
+        state.counters["map_full"] = live->map->mapFullState();
     }
 }
-BENCHMARK(BM_SurveyMemory)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SurveyMemory)->ArgName("side")->Arg(400)->Arg(1265)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

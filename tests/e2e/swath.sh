@@ -12,11 +12,6 @@ shots="${VELOX_SCREENSHOT_DIR:-}"
 work=$(mktemp -d)
 pids=()
 
-stop_session() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    pids=()
-}
 cleanup() {
     stop_session
     rm -rf "$work"

@@ -1,9 +1,7 @@
 // Replays arbitrary bytes as an EM61-LX2 data file onto a map that checks
 // what it is asked to draw: the replay must stay inside the records, never
-// fail, and only ask for palette colours and sane marks.
+// fail, and only ask for colour entries of the palette and sane marks.
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,23 +14,16 @@ namespace {
 
 class CheckingSurface : public velox::SwathSurface {
 public:
-    velox::PixelPoint toPixel(double easting, double northing) const override {
-        return {toInt(easting * 20.0), toInt(northing * 20.0)};
+    void drawStrip(const velox::MapBar&, const velox::MapBar&, std::span<const int> entries, int sensorCount) override {
+        if (entries.empty() || (sensorCount != 1 && sensorCount != 2)) __builtin_trap();
+        for (const int entry : entries)
+            if (entry < 0 || entry >= 64 * 64) __builtin_trap();
     }
-    void drawPaletteSegment(velox::PixelPoint, velox::PixelPoint, int paletteIndex) override {
-        if (paletteIndex < 0 || paletteIndex > velox::LAST_COLOUR) __builtin_trap();
-    }
-    void drawPositionDot(velox::PixelPoint, int radius) override {
+    void drawPositionDot(velox::MapPoint, int radius) override {
         if (radius < 0 || radius > 3) __builtin_trap();
     }
-    void drawPositionLine(velox::PixelPoint, velox::PixelPoint, int width) override {
+    void drawPositionLine(velox::MapPoint, velox::MapPoint, int width) override {
         if (width != 1 && width != 2) __builtin_trap();
-    }
-
-private:
-    static int toInt(double v) {
-        if (std::isnan(v)) return 0;
-        return static_cast<int>(std::clamp(v, -1.0e9, 1.0e9));
     }
 };
 

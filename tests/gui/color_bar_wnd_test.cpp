@@ -9,6 +9,7 @@
 
 #include "config/survey_config.h"
 #include "display/color_bar_wnd.h"
+#include "display/colour_scale.h"
 #include "display/palette.h"
 
 using namespace velox;
@@ -47,8 +48,8 @@ private slots:
         ColorBarWnd pane(&parent);
         pane.setColourPalette(&palette);
         pane.placeFor(static_cast<InstrumentType>(instrument));
-        pane.setScale(0, 500);
-        pane.setInphaseScale(-25, 25);
+        const ColourScale shown(static_cast<InstrumentType>(instrument), {0, 500, -25, 25}, 1);
+        pane.showScale(&shown);
         QCOMPARE(pane.width(), width);
         QCOMPARE(pane.height(), 296);
         const QImage image = pane.grab().toImage();

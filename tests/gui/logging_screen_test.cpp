@@ -151,9 +151,12 @@ public:
     void mapSizeDialog() override {}
     void alarmSettingsDialog() override {}
     void audioOptionsDialog() override { runAudioOptionsDialog(owner_, kLx2, config_); }
+    void gpsWarningMaskDialog() override {}
     void viewToggled() override {}
     void loggingResumed() override {}
     void loggingSuspended() override {}
+    int mapFullState() const override { return MAP_HAS_ROOM; }
+    void mapFullWarned() override {}
 
 private:
     QWidget* owner_;
@@ -359,8 +362,8 @@ private slots:
             readings(5);
             QTRY_COMPARE(handled, 10);
             QCOMPARE(shownMessages().size(), 1);
-            QTRY_VERIFY(warning->isVisible());
-            QVERIFY(warning->text().contains(QStringLiteral("10 records lost")));
+            // The status refresh, not the handler, updates the warning: wait for the count of both bursts.
+            QTRY_VERIFY(warning->isVisible() && warning->text().contains(QStringLiteral("10 records lost")));
             const Rect& speed = s.log()->readoutLayout().speed;
             QVERIFY(!warning->geometry().intersects(QRect(speed.x, speed.y, speed.width, speed.height)));
             QTest::keyClick(message, Qt::Key_Return);
@@ -535,6 +538,7 @@ private slots:
         readout = {};
         readout.reading = Lx2Reading{};
         readout.sensorCount = 2;
+        readout.channelCount = 6;
         readout.channelTexts = {"     10.0", "     20.0", "     30.0", "     40.0", "     50.0", "     60.0"};
         readout.batteryText = " 10.1 V";
         readout.batteryBackground = BATTERY_WARNING_BACKGROUND;
@@ -892,6 +896,7 @@ private slots:
         Em61Readout readout;
         readout.reading = Lx2Reading{};
         readout.sensorCount = 2;
+        readout.channelCount = 6;
         readout.channelTexts = {"    123.4", "     56.7", "     12.3", "    101.0", "     48.2", "      9.9"};
         readout.batteryText = " 12.6 V";
         readout.currentText = " 2.1 A";

@@ -20,6 +20,7 @@
 #include "config/survey_context.h"
 #include "display/alarm_dialogs.h"
 #include "display/color_bar_wnd.h"
+#include "display/colour_scale.h"
 #include "display/scale_dialogs.h"
 #include "modal_dialogs.h"
 
@@ -101,7 +102,8 @@ private slots:
                  QString::number(config.readingScaleMax, 'f', 1));
     }
 
-    // Limits that keep min below max show at once in the preview; Cancel puts everything back.
+    // Limits that keep min below max show at once in the preview, while the
+    // panes and the swath keep drawing with the limits in force; Cancel leaves them.
     void readingScaleLivePreviewAndCancel() {
         QWidget screen;
         auto* preview = new ColorBarWnd(&screen);
@@ -109,18 +111,27 @@ private slots:
         ReadingScaleDialog dialog(&screen, kLx2, config, preview);
         QVERIFY(!preview->isHidden());
         dialog.show();
+        const auto previewed = [preview] {
+            const ColourRange& range = preview->shownScale()->readingRange();
+            return std::pair{range.min, range.max};
+        };
+        QCOMPARE(previewed(), std::pair(0.0, 2000.0));
         retype(child<QLineEdit>(&dialog, "minimum"), "300");
-        QCOMPARE(config.readingScaleMin, 300.0);
+        QCOMPARE(previewed(), std::pair(300.0, 2000.0));
         retype(child<QLineEdit>(&dialog, "maximum"), "250");  // not above the minimum: waits
-        QCOMPARE(config.readingScaleMax, 2000.0);
+        QCOMPARE(previewed(), std::pair(300.0, 2000.0));
         retype(child<QLineEdit>(&dialog, "maximum"), "abc");
-        QCOMPARE(config.readingScaleMax, 2000.0);
+        QCOMPARE(previewed(), std::pair(300.0, 2000.0));
         retype(child<QLineEdit>(&dialog, "maximum"), "900");
-        QCOMPARE(config.readingScaleMax, 900.0);
+        QCOMPARE(previewed(), std::pair(300.0, 900.0));
+        QCOMPARE(preview->shownScale()->colourStep, 12.0);
+        QCOMPARE(config.readingScaleMin, 0.0);
+        QCOMPARE(config.readingScaleMax, 2000.0);
 
         QTest::mouseClick(child<QPushButton>(&dialog, "2"), Qt::LeftButton);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(preview->isHidden());
+        QVERIFY(!preview->shownScale());
         QCOMPARE(config.readingScaleMin, 0.0);
         QCOMPARE(config.readingScaleMax, 2000.0);
         QVERIFY(!dialog.outcome().accepted);
@@ -157,7 +168,8 @@ private slots:
         const ReadingScaleOutcome outcome = dialog.outcome();
         QVERIFY(outcome.accepted);
         QVERIFY(outcome.rebuildMap);  // the EM61 family always rebuilds
-        QCOMPARE(outcome.colourStep, (storedMax - storedMin) / 50);
+        QCOMPARE(ColourScale(InstrumentType::Em61Lx2, readingScaleLimitsOf(config), 1).colourStep,
+                 (storedMax - storedMin) / 50);
         const Stored stored = storedSettings(kLx2);
         QVERIFY(stored.saved);
         QCOMPARE(stored.config.readingScaleMin, storedMin);
@@ -175,7 +187,7 @@ private slots:
         QCOMPARE(config.inphaseScaleMin, 10.0);
         QCOMPARE(config.inphaseScaleMax, 110.0);
         QVERIFY(dialog.outcome().rebuildMap);
-        QCOMPARE(dialog.outcome().colourStep, 2.0);
+        QCOMPARE(ColourScale(InstrumentType::Em31Mk2, readingScaleLimitsOf(config), 2).colourStep, 2.0);
 
         config.colourMapView = 1;  // conductivity shown, only in-phase changes
         ReadingScaleDialog again(nullptr, kEm31, config, nullptr);
@@ -367,7 +379,7 @@ private slots:
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("opens");
         QTest::newRow("EM61-LX2") << int(InstrumentType::Em61Lx2) << "ALARMLX2";
-        QTest::newRow("EM61-MK2") << int(InstrumentType::Em61Mk2) << "";
+        QTest::newRow("EM61-MK2") << int(InstrumentType::Em61Mk2) << "ARRAYGEOMETRY";
     }
     void startScreenAlarmsSetupAndScaleDefaults() {
         QFETCH(int, type);
@@ -389,7 +401,7 @@ private slots:
         QCOMPARE(started.readingScaleMax, 2000.0);
 
         QString opened;
-        QPointer<QTimer> poll = whenModalOpens([&opened](QWidget* modal) {
+        QPointer<QTimer> poll = whenModalOpens<QWidget>([&opened](QWidget* modal) {
             opened = modal->objectName();
             static_cast<QDialog*>(modal)->reject();
         });

@@ -181,10 +181,11 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
     }
 
-    // E opens the alarm setup of the EM61-LX2 (scale_dialog_tests).
+    // E opens the alarm setup of the EM61-LX2 (scale_dialog_tests); S, T, G
+    // and O open the setup dialogs and the GPS monitor (setup_dialog_tests).
     void accessLettersOfLaterScreensChangeNothing() {
         StartScreen s;
-        for (Qt::Key key : {Qt::Key_L, Qt::Key_S, Qt::Key_T, Qt::Key_G, Qt::Key_O, Qt::Key_M, Qt::Key_P}) {
+        for (Qt::Key key : {Qt::Key_L, Qt::Key_M, Qt::Key_P}) {
             QTest::keyClick(s.window.get(), key);
             QVERIFY(s.window->isVisible());
             QVERIFY(!QApplication::activeModalWidget());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -241,14 +242,19 @@ TEST_F(SwathTest, BarsLieSquareToTravelWithTheEdgesOfTheSwathExtents) {
         ASSERT_EQ(records.size(), 3u);
         const double length = std::hypot(c.step.e, c.step.n);
         const Vec u{c.step.e / length, c.step.n / length};
+        // The sensor sits at the fix (no along-track offset): each end lies
+        // its own distance from it, square to travel, on its own side.
+        const Vec sensor{100 + c.step.e, 200 + c.step.n};
         const SwathRecord& bar = records[2];
-        // left = S + L·(−uy, ux), right = S + R·(uy, −ux), S at the fix
-        EXPECT_NEAR(bar.leftX, 100 + c.step.e - left * u.n, 1e-9);
-        EXPECT_NEAR(bar.leftY, 200 + c.step.n + left * u.e, 1e-9);
-        EXPECT_NEAR(bar.rightX, 100 + c.step.e + right * u.n, 1e-9);
-        EXPECT_NEAR(bar.rightY, 200 + c.step.n - right * u.e, 1e-9);
-        const double along = (bar.rightX - bar.leftX) * u.e + (bar.rightY - bar.leftY) * u.n;
-        EXPECT_NEAR(along, 0.0, 1e-9) << "square to travel";
+        const Vec toLeft{bar.leftX - sensor.e, bar.leftY - sensor.n};
+        const Vec toRight{bar.rightX - sensor.e, bar.rightY - sensor.n};
+        EXPECT_NEAR(std::hypot(toLeft.e, toLeft.n), left, 1e-9);
+        EXPECT_NEAR(std::hypot(toRight.e, toRight.n), right, 1e-9);
+        EXPECT_NEAR(toLeft.e * u.e + toLeft.n * u.n, 0.0, 1e-9) << "left end square to travel";
+        EXPECT_NEAR(toRight.e * u.e + toRight.n * u.n, 0.0, 1e-9) << "right end square to travel";
+        // Seen along the travel, left is anticlockwise (east x, north y).
+        EXPECT_GT(u.e * toLeft.n - u.n * toLeft.e, 0.0) << "left end on the left";
+        EXPECT_LT(u.e * toRight.n - u.n * toRight.e, 0.0) << "right end on the right";
     }
 }
 
@@ -379,7 +385,6 @@ TEST_F(SwathTest, StripsThatCannotBePaintedPaintNothing) {
     } cases[] = {
         {"no reading between the fixes", {0, 1}, false},
         {"bars less than a pixel apart", {0, 0.02}, true},
-        {"a position jump far beyond any travel", {0, 1e7}, true},
     };
     for (const auto& c : cases) {
         swath.swathReset();
@@ -390,6 +395,47 @@ TEST_F(SwathTest, StripsThatCannotBePaintedPaintNothing) {
         EXPECT_TRUE(surface.segments.empty()) << c.what;
         EXPECT_EQ(swath.swathState(), 2) << c.what << ": the bar still counts";
     }
+}
+
+// A GPS glitch or a resume far away is not travel: no strip spans the gap,
+// the swath starts a new segment where the position landed, and the file
+// records that start as it records the first one.
+TEST_F(SwathTest, AJumpStartsANewSegmentInsteadOfAStrip) {
+    config.sensorCountIndex = 0;
+    derive();
+    const auto starts = [this] {
+        return std::count_if(records.begin(), records.end(), [](const SwathRecord& r) { return r.n == 0; });
+    };
+    const auto reading = [this] { swath.colourBufferAppend(9); };
+    fix(0, 0);
+    reading();
+    fix(0, 1);
+    const size_t stripLines = surface.segments.size();
+    ASSERT_GT(stripLines, 0u);
+    const double jump = swath.jumpLimit();
+    EXPECT_DOUBLE_EQ(jump, SWATH_JUMP_METRES);
+    reading();
+    fix(0, 1 + jump * 1.01);  // a glitch just beyond the limit
+    EXPECT_EQ(surface.segments.size(), stripLines) << "nothing drawn across the jump";
+    EXPECT_EQ(starts(), 2);
+    EXPECT_EQ(swath.swathState(), 1);
+    reading();
+    fix(0, 2 + jump * 1.01);  // travel on from there: a first strip there
+    EXPECT_GT(surface.segments.size(), stripLines);
+    for (size_t i = stripLines; i < surface.segments.size(); ++i)
+        EXPECT_GE(surface.segments[i].from.y, (1 + jump) * test::PIXELS_PER_UNIT);
+    const size_t farLines = surface.segments.size();
+    reading();
+    fix(0, 1);  // and back
+    EXPECT_EQ(surface.segments.size(), farLines);
+    EXPECT_EQ(starts(), 3);
+    reading();
+    fix(0, 1 + jump * 0.99);  // a long step, but within the limit: travel
+    EXPECT_GT(surface.segments.size(), farLines);
+    EXPECT_EQ(starts(), 3);
+
+    config.mapUnits = UNITS_FEET;
+    EXPECT_NEAR(swath.jumpLimit(), SWATH_JUMP_METRES / 0.3048, 1e-9);
 }
 
 TEST_F(SwathTest, FixesThatGiveNoDirectionAreIgnored) {
@@ -455,8 +501,9 @@ TEST_F(SwathTest, WithTheColourViewOffPositionsAreMarkedBySize) {
     fix(0, 1);
     const SwathRecord& bar = records.back();
     const double quarter = (bar.rightX - bar.leftX) / 4;
-    EXPECT_NEAR(surface.dots[2].centre.x / test::PIXELS_PER_UNIT, bar.leftX + quarter, 0.05);
-    EXPECT_NEAR(surface.dots[3].centre.x / test::PIXELS_PER_UNIT, bar.rightX - quarter, 0.05);
+    // Within the pixel that holds the point (a pixel is 0.05 units; left of the origin it rounds toward it).
+    EXPECT_NEAR(surface.dots[2].centre.x / test::PIXELS_PER_UNIT, bar.leftX + quarter, 0.1);
+    EXPECT_NEAR(surface.dots[3].centre.x / test::PIXELS_PER_UNIT, bar.rightX - quarter, 0.1);
 }
 
 TEST_F(SwathTest, TheRecordsReachTheDataFileAsFixedLengthRecords) {

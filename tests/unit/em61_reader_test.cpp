@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "acquisition/em61_handler.h"
+#include "acquisition/em61_mk2_reader.h"
 #include "acquisition/em61_reader.h"
 #include "acquisition/worker_messages.h"
 #include "config/survey_config.h"
@@ -523,6 +524,114 @@ TEST_F(Em61ReaderTest, SilentInstrumentIsStartedAgainAndTheLostNoticeIsCleared) 
     EXPECT_EQ(clears, 1u);
     EXPECT_EQ(readouts[beforeSilence].notice, NoticeChange::Clear) << "the first frame back clears it";
     EXPECT_EQ(context.ports.handshakeMode, 1);
+}
+
+
+// ---- the EM61-MK2's polled and wheel readers, against the stand-in
+
+class Mk2ReaderTest : public ::testing::Test {
+protected:
+    Mk2ReaderTest() {
+        context.variant = Variant{InstrumentType::Em61Mk2, ProductLine::Velox, {}};
+        config.sensorCountIndex = 0;
+        config.audioTicks = 1;
+        context.ports.gpsEnabled = 0;
+        context.logging.loggingState = LoggingState::Monitoring;
+        deriveSettingsValues(context.variant, config, context);
+    }
+    ~Mk2ReaderTest() override {
+        for (Em61Reader* r : {&stream, &polled, &wheel}) r->stop();
+        for (Em61Reader* r : {&stream, &polled, &wheel}) r->join();
+    }
+    void onMessage(int message) {
+        messagesSeen.push_back(message);
+        const Em61Readout r = handler.onMk2Reading();
+        if (r.mk2Reading) letters += r.mk2Reading->letter;
+    }
+    // The switch of the logging screen: `from` parked, the command pair answered.
+    bool switchOutput(Em61Reader& from, uint8_t command) {
+        from.suspend();
+        EXPECT_TRUE(from.waitParked(2s));
+        return instrumentHandshake('H', command, 0, config, context, messages);
+    }
+    std::size_t countFor(std::chrono::milliseconds span) {
+        const std::size_t before = messagesSeen.size();
+        ui.pumpFor(span);
+        return messagesSeen.size() - before;
+    }
+
+    TempDataRoot root;
+    SurveyConfig config;
+    SurveyContext context;
+    RecordingMessages messages;
+    RecordingSounds sounds;
+    HandOverChannel channel;
+    Em61Handler handler{config, context, {sounds}};
+    Em61Reader stream{config, context, channel, sounds, Em61Output::Stream};
+    Em61Reader polled{config, context, channel, sounds, Em61Output::Polled};
+    Em61Reader wheel{config, context, channel, sounds, Em61Output::Wheel};
+    TestUiThread ui{channel, [this](int message) { onMessage(message); }};
+    std::vector<int> messagesSeen;
+    std::string letters;
+};
+
+// "OK": a frame for each poll of the timer (played by the test), none
+// without one; the reader is ready for the next poll once it has handed the
+// frame over.
+TEST_F(Mk2ReaderTest, PolledReaderHandsOverOneFrameForEachPoll) {
+    RunningSimulator sim(simOptions({"--instrument", "em61-mk2", "--answer", "OK"}));
+    ASSERT_TRUE(openInstrumentPort(config, context, messages, true));
+    ASSERT_TRUE(instrumentHandshake('H', 'X', 0, config, context, messages));
+    ASSERT_EQ(context.ports.handshakeMode, 1);
+    ASSERT_TRUE(polled.start());
+    ASSERT_TRUE(wheel.start(true));
+    EXPECT_TRUE(ui.pumpUntil([&] { return context.em61.readerReady.load(); }, 2s));
+    EXPECT_EQ(countFor(400ms), 0u) << "the instrument sends nothing unasked";
+
+    int polls = 0;
+    const auto end = SteadyClock::now() + 2s;
+    while (SteadyClock::now() < end) {
+        polls += pollEm61Mk2(context);
+        EXPECT_FALSE(pollEm61Mk2(context)) << "no second poll before the answer";
+        ui.pumpFor(100ms);
+    }
+    ui.pumpFor(200ms);
+    EXPECT_GE(polls, 12);
+    EXPECT_EQ(messagesSeen.size(), static_cast<std::size_t>(polls)) << "one frame per poll, every one handed over";
+    EXPECT_EQ(messagesSeen.front(), WM_EM61_READING);
+    EXPECT_TRUE(context.em61.readerReady);
+    EXPECT_EQ(letters.find_first_not_of('T'), std::string::npos);
+    EXPECT_EQ(countFor(400ms), 0u);
+}
+
+// "OV" streams; "H","W" hands the port to the wheel reader (J frames as the
+// operator walks), "H","X" back to the streaming reader.
+TEST_F(Mk2ReaderTest, WheelReaderTakesThePortWhileTheWheelTriggers) {
+    RunningSimulator sim(simOptions({"--instrument", "em61-mk2", "--answer", "OV", "--speed", "4", "--wheel-step",
+                                     "0.5"}));
+    ASSERT_TRUE(openInstrumentPort(config, context, messages, true));
+    ASSERT_TRUE(instrumentHandshake('H', 'X', 0, config, context, messages));
+    ASSERT_EQ(context.ports.handshakeMode, 0);
+    ASSERT_TRUE(stream.start());
+    ASSERT_TRUE(wheel.start(true));
+    // 18 frames a second, four times faster.
+    EXPECT_GT(countFor(1000ms), 50u);
+
+    ASSERT_TRUE(switchOutput(stream, 'W'));
+    busyWait(100);
+    wheel.resume();
+    letters.clear();
+    const std::size_t wheelFrames = countFor(2000ms);
+    // 1 m/s, four times faster, a frame every 0.5 m: about 8 a second.
+    EXPECT_GT(wheelFrames, 10u);
+    EXPECT_LT(wheelFrames, 26u);
+    EXPECT_EQ(letters.find_first_not_of('J'), std::string::npos) << letters;
+
+    ASSERT_TRUE(switchOutput(wheel, 'X'));
+    stream.resume();
+    letters.clear();
+    EXPECT_GT(countFor(1000ms), 50u);
+    EXPECT_EQ(letters.find_first_not_of('T'), std::string::npos) << letters;
 }
 
 }  // namespace

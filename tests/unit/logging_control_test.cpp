@@ -266,8 +266,10 @@ TEST(LoggingStates, ContinuingAnExistingFileIsRefusedForNow) {
 
 TEST(LoggingStates, MapFullRefusesGoAndPauseWarnsOnce) {
     Screen s;
+    test::RecordingDisplay map;
+    s.control->setDisplay(&map);
     s.toStandBy();
-    s.control->setMapFullState(2);
+    map.mapFull = MAP_FULL_WARNED;
     s.control->go();
     EXPECT_EQ(s.state(), LoggingState::StandBy);
     ASSERT_EQ(s.messages.shown().size(), 1u);
@@ -275,11 +277,11 @@ TEST(LoggingStates, MapFullRefusesGoAndPauseWarnsOnce) {
     EXPECT_EQ(s.messages.shown()[0].text, "Cannot start logging.\r\nPlease increase the map size\r\nby 20-25%.");
     EXPECT_EQ(s.sounds.taken(), std::vector<std::string>{"SOUND_RING"});
 
-    s.control->setMapFullState(0);
+    map.mapFull = MAP_HAS_ROOM;  // the map was enlarged
     s.control->go();
-    s.control->setMapFullState(1);  // the map filled up while logging
+    map.mapFull = MAP_FULL;  // the map filled up while logging
     s.control->pause();
-    EXPECT_EQ(s.control->mapFullState(), 2);
+    EXPECT_EQ(map.mapFull, MAP_FULL_WARNED);
     EXPECT_EQ(s.messages.shown().back().text,
               "Please select Map Size option\r\nand increase the map size\r\nby 20-25%.");
     EXPECT_EQ(s.sounds.taken().back(), "SOUND_RING_2S");
@@ -297,31 +299,75 @@ TEST(LoggingStates, WheelModeSwitchesTheInstrumentAroundLogging) {
     s.control->pause();
     EXPECT_EQ(s.host.timerPeriod, 100u);
     EXPECT_EQ(s.acquisition.calls.back(), "wheelOff");
+    EXPECT_EQ(s.context.derived.activeSurveyMode, SURVEY_AUTO) << "the instrument streams again: the watchdog watches";
 }
 
 // An instrument that does not acknowledge the wheel command: Go is refused
 // with the connection message, nothing is written and logging does not
-// start in the wrong mode.
-TEST(LoggingStates, WheelModeWithoutTheInstrumentsAnswerStaysInStandBy) {
+// start in the wrong mode (it would write readings that are not the wheel's).
+TEST(LoggingStates, UnansweredWheelSwitchStaysInStandByWithTheConnectionIssue) {
     SurveyConfig wheel;
     wheel.surveyMode = SURVEY_WHEEL;
-    Screen s(kLx2, wheel);
-    s.toStandBy();
-    s.acquisition.wheelAnswers = false;
-    const int activeMode = s.context.derived.activeSurveyMode;
-    s.control->go();
-    EXPECT_EQ(s.state(), LoggingState::StandBy);
-    ASSERT_EQ(s.messages.shown().size(), 1u);
-    EXPECT_EQ(s.messages.shown()[0].title, "Connection Issue");
-    EXPECT_EQ(s.messages.shown()[0].text, "Instrument OFF or Disconnected, or wrong COM port selected");
-    EXPECT_EQ(s.host.timerPeriod, 100u) << "the watchdog runs on";
-    EXPECT_EQ(s.context.derived.activeSurveyMode, activeMode);
-    EXPECT_NE(s.control->mapButtonsEnabled(), 0u);
-    EXPECT_TRUE(s.events().empty());
+    for (const Variant& variant : {kLx2, Variant{InstrumentType::Em61Mk2, ProductLine::Velox, {}}}) {
+        Screen s(variant, wheel);
+        s.context.derived.activeSurveyMode = SURVEY_AUTO;  // as the start of logging leaves it
+        s.toStandBy();
+        const uint32_t mapButtons = s.control->mapButtonsEnabled();
+        s.acquisition.wheelAnswers = false;
+        s.control->go();
+        EXPECT_EQ(s.state(), LoggingState::StandBy);
+        ASSERT_EQ(s.messages.shown().size(), 1u);
+        EXPECT_EQ(s.messages.shown()[0].title, "Connection Issue");
+        EXPECT_EQ(s.messages.shown()[0].text, "Instrument OFF or Disconnected, or wrong COM port selected");
+        EXPECT_EQ(s.host.timerPeriod, 100u) << "the watchdog goes on";
+        EXPECT_EQ(s.context.derived.activeSurveyMode, SURVEY_AUTO);
+        EXPECT_EQ(s.control->mapButtonsEnabled(), mapButtons);
+        EXPECT_TRUE(s.events().empty()) << "nothing started";
 
-    s.acquisition.wheelAnswers = true;
+        s.acquisition.wheelAnswers = true;
+        s.control->go();
+        EXPECT_EQ(s.state(), LoggingState::Logging);
+    }
+}
+
+// The polled EM61-MK2: timer 1 polls at the reading period while logging in
+// Auto and at the period of Monitoring otherwise; it polls only when the
+// reader waits for a poll and watches the instrument's silence otherwise.
+TEST(LoggingStates, PolledMk2IsPolledAtTheReadingPeriodWhileLogging) {
+    SurveyConfig settings;
+    settings.readingPeriod = 0.25;
+    Screen s(Variant{InstrumentType::Em61Mk2, ProductLine::Velox, {}}, settings);
+    s.context.ports.handshakeMode = 1;
+    s.toStandBy();
     s.control->go();
-    EXPECT_EQ(s.state(), LoggingState::Logging);
+    EXPECT_EQ(s.host.timerPeriod, 250u);
+    EXPECT_FALSE(s.acquisition.called("decimation 1")) << "every polled frame is a reading";
+    s.control->pause();
+    EXPECT_EQ(s.host.timerPeriod, 100u) << "back to the polls of Monitoring";
+
+    s.context.acquisition.lastDataTick = s.clock.tick.load();
+    s.context.em61.readerReady = true;
+    s.control->onTimer();
+    EXPECT_EQ(s.acquisition.calls.back(), "poll");
+    s.context.em61.readerReady = false;  // the poll is unanswered
+    s.clock.tick += 201;
+    s.control->onTimer();
+    EXPECT_TRUE(s.context.logging.instrumentLinkBroken);
+    EXPECT_TRUE(s.context.logging.lostShown);
+
+    Screen manual(Variant{InstrumentType::Em61Mk2, ProductLine::Velox, {}}, [] {
+        SurveyConfig c;
+        c.surveyMode = SURVEY_MANUAL;
+        return c;
+    }());
+    manual.context.ports.handshakeMode = 1;
+    manual.context.derived.activeSurveyMode = SURVEY_AUTO;
+    manual.toStandBy();
+    manual.control->go();
+    EXPECT_EQ(manual.host.timerPeriod, 100u) << "Manual mode keeps polling for the marker frames";
+    manual.context.em61.readerReady = true;
+    manual.control->onTimer();
+    EXPECT_EQ(manual.acquisition.calls.back(), "poll");
 }
 
 // The file cannot be opened again at a pause (its path is taken by a
@@ -586,10 +632,10 @@ TEST(LoggingDisplayCommands, ButtonsKeysAndMenusReachTheDisplay) {
         {"display menus", true,
          [](LoggingControl& c) {
              for (int id : {MENU_SCALE_READINGS, MENU_SCALE_SPEED_BAR, MENU_MAP_SIZE, MENU_ALARM_SETTINGS,
-                            MENU_AUDIO_OPTIONS, MENU_TOGGLE_VIEW})
+                            MENU_AUDIO_OPTIONS, MENU_GPS_WARNING_MASK, MENU_TOGGLE_VIEW})
                  c.menuCommand(id);
          },
-         {"readingScale", "speedScale", "mapSize", "alarm", "audio", "toggled"}},
+         {"readingScale", "speedScale", "mapSize", "alarm", "audio", "gpsMask", "toggled"}},
         {"go and pause", true,
          [](LoggingControl& c) {
              c.go();

@@ -34,6 +34,7 @@ public:
         decimation = everyNth;
         calls.push_back("decimation " + std::to_string(everyNth));
     }
+    void pollInstrument() override { calls.push_back("poll"); }
     bool startWheelTriggering() override {
         calls.push_back("wheelOn");
         return wheelAnswers;
@@ -118,10 +119,14 @@ public:
     void mapSizeDialog() override { calls.push_back("mapSize"); }
     void alarmSettingsDialog() override { calls.push_back("alarm"); }
     void audioOptionsDialog() override { calls.push_back("audio"); }
+    void gpsWarningMaskDialog() override { calls.push_back("gpsMask"); }
     void viewToggled() override { calls.push_back("toggled"); }
     void loggingResumed() override { calls.push_back("resumed"); }
     void loggingSuspended() override { calls.push_back("suspended"); }
+    int mapFullState() const override { return mapFull; }
+    void mapFullWarned() override { mapFull = MAP_FULL_WARNED; }
     std::vector<std::string> calls;
+    int mapFull = MAP_HAS_ROOM;
 };
 
 // Answers every "H","X" (or "H","W") pair with `answer`; silent with an empty answer.

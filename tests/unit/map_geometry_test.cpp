@@ -40,7 +40,6 @@ FixPlacement walk(MapState& state, int dx, int dy) {
     const double e = state.originEasting + state.lastPixelX + dx;
     const double n = state.originNorthing + state.lastPixelY + dy;
     FixPlacement placement = placeLaterFix(state, e, n);
-    if (placement.viewChanged) state.tileRange.includeViewport(state.liveView);
     finishFix(state, placement.pixel);
     return placement;
 }
@@ -347,6 +346,16 @@ TEST(MapTiles, LineWalkFindsEveryTileItCrossesOnly) {
         EXPECT_TRUE(found.count({at.tileX, at.tileY})) << p.x << "," << p.y;
     }
     EXPECT_LT(found.size(), 12u);  // not the whole 5 x 3 box
+    // Drawn wide, a steep line reaches the tiles beside it over its whole length.
+    std::set<std::pair<int, int>> wide;
+    for (const TileIndex t : tilesAlongLine({3, -20}, {-2, 25}, 8, size)) wide.insert({t.tileX, t.tileY});
+    for (int i = 0; i <= 100; ++i)
+        for (int side : {-8, 8}) {
+            const PixelPoint p{static_cast<int>(std::lround(3 - 5 * i / 100.0)) + side,
+                               static_cast<int>(std::lround(-20 + 45 * i / 100.0))};
+            const TileLocation at = mapPixelToTile(p, size);
+            EXPECT_TRUE(wide.count({at.tileX, at.tileY})) << p.x << "," << p.y;
+        }
     // Ends far outside the index space: only tiles of the index space, bounded work.
     const auto clipped = tilesAlongLine({-PIXEL_LIMIT, 5}, {PIXEL_LIMIT, 5}, 1, size);
     for (const TileIndex t : clipped) EXPECT_TRUE(tileInIndexSpace(t.tileX, t.tileY));

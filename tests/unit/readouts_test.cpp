@@ -165,45 +165,52 @@ TEST(Readouts, GpsDisabledShowsOnlyItsLabel) {
     EXPECT_EQ(withGps.fields[INFO_DILUTION].label, "HDOP:");
 }
 
-// Fields keep their order, stay on the screen and off the panes and buttons.
+// Fields keep their order, stay on the screen and off the panes and buttons
+// (the EM61-MK2's mode, battery and current included).
 TEST(Readouts, InformationBlockStaysInItsPlace) {
-    for (const test::ScreenSize& s : test::kScreenSizes) {
-        for (const bool map : {true, false}) {
-            for (const CoordinateDisplay coordinates :
-                 {CoordinateDisplay::Geodetic, CoordinateDisplay::Utm, CoordinateDisplay::LocalGrid}) {
-                const LoggingLayout l = layoutLoggingScreen(screen(s, map));
-                ReadoutInput in;
-                in.layout = l;
-                in.coordinates = coordinates;
-                const ReadoutLayout r = fittedReadouts(in);
-                const std::string where = s.describe() + (map ? " map" : " no map");
-                EXPECT_TRUE(r.informationFits) << where;
-                for (int slot = 0; slot < INFO_SLOT_COUNT; ++slot) {
-                    const InfoField& f = r.fields[slot];
-                    if (f.labelRect.height == 0) continue;
-                    EXPECT_LE(f.valueRect.right(), s.clientWidth()) << where << " slot " << slot;
-                    EXPECT_LE(f.valueRect.bottom(), s.clientHeight() - kStatusBand) << where << " slot " << slot;
-                    for (const Rect& t : takenPlaces(l)) {
-                        EXPECT_FALSE(overlap(f.labelRect, t)) << where << " slot " << slot;
-                        EXPECT_FALSE(overlap(f.valueRect, t)) << where << " slot " << slot;
+    for (const InstrumentType instrument : {InstrumentType::Em61Lx2, InstrumentType::Em61Mk2}) {
+        for (const test::ScreenSize& s : test::kScreenSizes) {
+            for (const bool map : {true, false}) {
+                for (const CoordinateDisplay coordinates :
+                     {CoordinateDisplay::Geodetic, CoordinateDisplay::Utm, CoordinateDisplay::LocalGrid}) {
+                    LoggingLayoutInput layoutIn = screen(s, map);
+                    layoutIn.instrument = instrument;
+                    const LoggingLayout l = layoutLoggingScreen(layoutIn);
+                    ReadoutInput in;
+                    in.layout = l;
+                    in.instrument = instrument;
+                    in.coordinates = coordinates;
+                    const ReadoutLayout r = fittedReadouts(in);
+                    const std::string where =
+                        instrumentName(instrument) + " " + s.describe() + (map ? " map" : " no map");
+                    EXPECT_TRUE(r.informationFits) << where;
+                    for (int slot = 0; slot < INFO_SLOT_COUNT; ++slot) {
+                        const InfoField& f = r.fields[slot];
+                        if (f.labelRect.height == 0) continue;
+                        EXPECT_LE(f.valueRect.right(), s.clientWidth()) << where << " slot " << slot;
+                        EXPECT_LE(f.valueRect.bottom(), s.clientHeight() - kStatusBand) << where << " slot " << slot;
+                        for (const Rect& t : takenPlaces(l)) {
+                            EXPECT_FALSE(overlap(f.labelRect, t)) << where << " slot " << slot;
+                            EXPECT_FALSE(overlap(f.valueRect, t)) << where << " slot " << slot;
+                        }
+                        for (int other = slot + 1; other < INFO_SLOT_COUNT; ++other) {
+                            if (r.fields[other].labelRect.height == 0) continue;
+                            EXPECT_FALSE(overlap(f.valueRect, r.fields[other].valueRect)) << where << " " << slot;
+                            EXPECT_FALSE(overlap(f.labelRect, r.fields[other].valueRect)) << where << " " << slot;
+                        }
                     }
-                    for (int other = slot + 1; other < INFO_SLOT_COUNT; ++other) {
-                        if (r.fields[other].labelRect.height == 0) continue;
-                        EXPECT_FALSE(overlap(f.valueRect, r.fields[other].valueRect)) << where << " " << slot;
-                        EXPECT_FALSE(overlap(f.labelRect, r.fields[other].valueRect)) << where << " " << slot;
-                    }
+                    // Reading order: line first, the coordinates after the lamps and the quality.
+                    auto before = [&](InfoSlot a, InfoSlot b) {
+                        const Rect& ra = r.fields[a].valueRect;
+                        const Rect& rb = r.fields[b].valueRect;
+                        return ra.y < rb.y || (ra.y == rb.y && ra.x < rb.x);
+                    };
+                    EXPECT_TRUE(before(INFO_LINE, INFO_POSITIONS)) << where;
+                    EXPECT_TRUE(before(INFO_LAMPS, INFO_QUALITY)) << where;
+                    EXPECT_TRUE(before(INFO_QUALITY, INFO_COORD1)) << where;
+                    EXPECT_TRUE(before(INFO_COORD1, INFO_COORD2)) << where;
+                    if (coordinates == CoordinateDisplay::Utm) EXPECT_TRUE(before(INFO_COORD2, INFO_ZONE)) << where;
                 }
-                // Reading order: line first, the coordinates after the lamps and the quality.
-                auto before = [&](InfoSlot a, InfoSlot b) {
-                    const Rect& ra = r.fields[a].valueRect;
-                    const Rect& rb = r.fields[b].valueRect;
-                    return ra.y < rb.y || (ra.y == rb.y && ra.x < rb.x);
-                };
-                EXPECT_TRUE(before(INFO_LINE, INFO_POSITIONS)) << where;
-                EXPECT_TRUE(before(INFO_LAMPS, INFO_QUALITY)) << where;
-                EXPECT_TRUE(before(INFO_QUALITY, INFO_COORD1)) << where;
-                EXPECT_TRUE(before(INFO_COORD1, INFO_COORD2)) << where;
-                if (coordinates == CoordinateDisplay::Utm) EXPECT_TRUE(before(INFO_COORD2, INFO_ZONE)) << where;
             }
         }
     }
@@ -323,7 +330,8 @@ TEST(Readouts, LandscapeWithoutMapFitsEveryLine) {
                     const ReadoutLayout r = layoutReadouts(in, fixedWidth);
                     const std::string where = describe(s, type, sensors, gps);
                     EXPECT_TRUE(r.informationFits) << where;
-                    EXPECT_EQ(r.used[INFO_BATTERY], type == InstrumentType::Em61Lx2) << where;
+                    EXPECT_EQ(r.used[INFO_BATTERY], isEm61(type)) << where;
+                    EXPECT_EQ(r.used[INFO_MODE], type == InstrumentType::Em61Mk2) << where;
                     std::vector<Rect> texts;
                     for (const InfoField& f : r.fields) {
                         if (f.labelRect.height == 0) continue;

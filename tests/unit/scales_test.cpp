@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "display/colour_scale.h"
 #include "display/scales.h"
 
 using namespace velox;
@@ -264,8 +265,8 @@ TEST(ReadingScaleLimits, WhenTheMapNeedsARebuild) {
 
 TEST(ReadingScaleLimits, ColourStepFollowsTheComponentShown) {
     const ReadingScaleLimits limits{0, 500, -25, 25};
-    EXPECT_DOUBLE_EQ(colourStepAfterScale(InstrumentType::Em61Lx2, 2, limits), 10.0);
-    EXPECT_DOUBLE_EQ(colourStepAfterScale(InstrumentType::Em31Mk2, 1, limits), 10.0);
-    EXPECT_DOUBLE_EQ(colourStepAfterScale(InstrumentType::Em31Mk2, 2, limits), 1.0);
-    EXPECT_DOUBLE_EQ(colourStepAfterScale(InstrumentType::Em38Mk2, 4, limits), 1.0);
+    EXPECT_DOUBLE_EQ(ColourScale(InstrumentType::Em61Lx2, limits, 2).colourStep, 10.0);
+    EXPECT_DOUBLE_EQ(ColourScale(InstrumentType::Em31Mk2, limits, 1).colourStep, 10.0);
+    EXPECT_DOUBLE_EQ(ColourScale(InstrumentType::Em31Mk2, limits, 2).colourStep, 1.0);
+    EXPECT_DOUBLE_EQ(ColourScale(InstrumentType::Em38Mk2, limits, 4).colourStep, 1.0);
 }

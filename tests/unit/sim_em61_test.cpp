@@ -5,12 +5,16 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "acquisition/em61_decode.h"
 #include "acquisition/em61_frame.h"
 #include "tools/sim/em61_encoder.h"
+#include "acquisition/em61_mk2_decode.h"
 #include "tools/sim/em61_lx2_module.h"
+#include "tools/sim/em61_mk2_module.h"
 
 namespace velox::sim {
 namespace {
@@ -70,7 +74,7 @@ struct Em61Fixture : ::testing::Test {
 };
 
 // Output up to `now`, polled every 50 ms as the simulator's loop would.
-std::string run(Em61Lx2Module& m, SimTime now, SimTime from = SimTime{0}) {
+std::string run(DeviceModule& m, SimTime now, SimTime from = SimTime{0}) {
     std::string out;
     for (SimTime t = from; t < now; t += std::chrono::milliseconds(50)) m.emitDue(t, out);
     m.emitDue(now, out);
@@ -157,7 +161,7 @@ TEST_F(Em61Fixture, ProgramDecoderRecoversModelValuesForOneAndTwoSensors) {
                 if (framer.push(static_cast<uint8_t>(b)) != Em61Framer::Outcome::Frame) continue;
                 const SimTime due = nthTick(fromSeconds(EM61_FRAME_PERIOD_S), index++, EM61_FRAME_PERIOD_S);
                 Em61Record record = em61RecordFromFrame(framer.frame());
-                const Lx2Decoded d = decodeLx2(sensors, record, state, {});
+                const Em61Decoded d = decodeLx2(sensors, record, state, {});
                 if (index <= CURRENT_WINDOW) continue;  // ring filling
                 EXPECT_EQ(d.letter, 'T');
                 // Currents jitter by a count; the ring's mean normalises them.
@@ -266,6 +270,122 @@ TEST_F(Em61Fixture, BatteryDrainsSlowly) {
     Em61Lx2Module m(em, walk, signal, 1);
     EXPECT_EQ(m.contentAt(0s, false).batteryCounts, 83);
     EXPECT_EQ(m.contentAt(std::chrono::hours(2), false).batteryCounts, 70);  // 10.5 V × 6.66757
+}
+
+
+// ---- the EM61-MK2
+
+// Decodes every frame in `bytes` with the program's MK2 decoder; calls `check`
+// with the frame's letter and channels once the current ring is full.
+void decodeMk2Frames(const std::string& bytes, const Mk2Settings& settings,
+                     const std::function<void(int index, char letter, const std::array<double, 4>&)>& check) {
+    Em61Framer framer(EM61_WHEEL_LETTERS);
+    Em61State state;
+    int index = 0;
+    for (const char b : bytes) {
+        if (framer.push(static_cast<uint8_t>(b)) != Em61Framer::Outcome::Frame) continue;
+        Em61Record record = em61RecordFromFrame(framer.frame());
+        const Em61Decoded d = decodeMk2(record, state, settings, {});
+        if (++index > CURRENT_WINDOW) check(index - 1, d.letter, d.channels);
+    }
+}
+
+// The stand-in sends its gates as the instrument does; the program's decoder,
+// independent of it, recovers the model's four gates for every model, coil,
+// gate mode and output.
+TEST_F(Em61Fixture, Mk2GatesAreRecoveredByTheProgramsDecoder) {
+    em.offsets = {5.0, 3.0, -2.0, 1.0};
+    const struct {
+        int model;
+        int size;
+        char mode;
+        HandshakeAnswer answer;
+        int current;  // 0: the model's own
+    } cases[] = {
+        {0, 0, 'T', HandshakeAnswer::OV, 0},    {0, 0, 'D', HandshakeAnswer::OV, 0},
+        {1, 0, 'T', HandshakeAnswer::OV, 0},    {1, 1, 'D', HandshakeAnswer::OV, 1200},
+        {1, 2, 'E', HandshakeAnswer::OV, 0},    {2, 1, 'F', HandshakeAnswer::OV, 2800},
+        {3, 2, 'T', HandshakeAnswer::OV, 2000}, {0, 3, 'T', HandshakeAnswer::OK, 2900},
+    };
+    for (const auto& c : cases) {
+        em.model = c.model;
+        em.sensorSize = c.size;
+        em.mode = c.mode;
+        em.answer = c.answer;
+        em.currentCounts = c.current;
+        WalkModel walk(walkSettings);
+        SignalModel signal(signalSettings, 1);
+        Em61Mk2Module m(em, walk, signal, 1);
+        m.receive("HX", 0ms);
+        std::string bytes = run(m, 50ms);
+        ASSERT_EQ(bytes.substr(0, 2), c.answer == HandshakeAnswer::OK ? "OK" : "OV");
+        std::vector<SimTime> due;
+        if (c.answer == HandshakeAnswer::OK) {
+            // One frame for each poll.
+            for (int i = 1; i <= 60; ++i) {
+                m.receive("A", i * 100ms);
+                due.push_back(i * 100ms + EM61_MK2_POLL_REPLY);
+                bytes += run(m, i * 100ms + 50ms, i * 100ms);
+            }
+        } else {
+            bytes += run(m, 6s, 50ms);
+            for (int i = 0; i < 120; ++i) due.push_back(nthTick(fromSeconds(EM61_FRAME_PERIOD_S), i, EM61_FRAME_PERIOD_S));
+        }
+        const Mk2Settings settings{c.answer == HandshakeAnswer::OK ? 1 : 0, c.model, c.size, c.model >= 2};
+        int frames = 0;
+        double largest = 0.0;
+        decodeMk2Frames(bytes.substr(2), settings, [&](int index, char letter, const std::array<double, 4>& channels) {
+            ++frames;
+            EXPECT_EQ(letter, c.mode);
+            const std::array<double, 4> model = m.gatesAt(due[static_cast<size_t>(index)], letter, false);
+            // Within the word's resolution (up to 0.3 mV on F's steep fourth
+            // gate) and the current's jitter of a count.
+            for (int i = 0; i < 4; ++i)
+                EXPECT_NEAR(channels[i], model[i], 0.35 + 0.005 * std::abs(model[i]))
+                    << "model " << c.model << " size " << c.size << " " << c.mode << " frame " << index << " gate " << i;
+            largest = std::max(largest, channels[0]);
+        });
+        EXPECT_GT(frames, 50) << c.model << " " << c.mode;
+        EXPECT_GT(largest, 100.0) << "the walk passes over the target";
+    }
+}
+
+TEST_F(Em61Fixture, Mk2AnswersPollsOnlyAfterOkAndTheWheelPerDistanceWalked) {
+    em.answer = HandshakeAnswer::OK;
+    WalkModel walk(walkSettings);
+    SignalModel signal(signalSettings, 1);
+    Em61Mk2Module m(em, walk, signal, 1);
+    m.receive("A", 0ms);
+    EXPECT_EQ(run(m, 100ms), "") << "no poll before the handshake";
+    m.receive("HX", 100ms);
+    EXPECT_EQ(run(m, 1s, 100ms), "OK") << "after OK the instrument waits for polls";
+    m.receive("AA", 1s);
+    EXPECT_EQ(run(m, 1100ms, 1s).size(), 2 * EM61_WIRE_BYTES);
+
+    // "H","W": wheel frames, one per 0.2 m walked (1 m/s), J without and K with the marker.
+    em.wheelStep = 0.25;
+    em.markerPressed = {{3s, 4s}};
+    Em61Mk2Module wheel(em, walk, signal, 1);
+    wheel.receive("HW", 2s);
+    const std::string bytes = run(wheel, 6s, 2s);
+    ASSERT_EQ(bytes.substr(0, 2), "OK");
+    const double walked = walk.distanceAt(6.0) - walk.distanceAt(2.0);
+    std::string letters;
+    Em61Framer framer(EM61_WHEEL_LETTERS);
+    for (const char b : bytes.substr(2))
+        if (framer.push(static_cast<uint8_t>(b)) == Em61Framer::Outcome::Frame) letters += framer.frame().letter();
+    EXPECT_NEAR(static_cast<double>(letters.size()), walked / 0.25, 1.0);
+    EXPECT_NE(letters.find('J'), std::string::npos);
+    EXPECT_NE(letters.find('K'), std::string::npos);
+    EXPECT_EQ(letters.find_first_not_of("JK"), std::string::npos) << letters;
+    wheel.receive("HX", 6s);
+    EXPECT_EQ(run(wheel, 7s, 6s), "OK") << "back to polls";
+
+    em.mode = 'D';
+    Em61Mk2Module differential(em, walk, signal, 1);
+    differential.receive("HW", 0s);
+    const std::string d = run(differential, 2s).substr(2);
+    EXPECT_EQ(d[0], 'j');
 }
 
 }  // namespace

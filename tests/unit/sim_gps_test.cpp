@@ -245,5 +245,28 @@ TEST_F(GpsFixture, SwitchedOffReceiverIsSilentAndResumesOnTime) {
     EXPECT_EQ(linesOf(stream).size(), 4u);  // 0, 1, then 5, 6 s
 }
 
+// The program's GPS monitor sends commands: each line is kept and told,
+// split over reads or not, and answered with the configured reply; a
+// receiver switched off hears nothing.
+TEST_F(GpsFixture, CommandsAreKeptAndAnswered) {
+    gps.reply = "$PASHR,ACK*3D";
+    WalkModel walk(walkSettings);
+    GpsModule module(gps, walk);
+    std::vector<std::string> heard;
+    module.setCommandListener([&heard](const std::string& command) { heard.push_back(command); });
+    module.receive("$PASHS,NME,SAT,A,ON\r", 0s);
+    EXPECT_TRUE(heard.empty());
+    module.receive("\n$X\n", 10ms);
+    EXPECT_EQ(heard, (std::vector<std::string>{"$PASHS,NME,SAT,A,ON", "$X"}));
+    EXPECT_EQ(module.commandsReceived(), heard);
+    EXPECT_EQ(module.nextDue(), SimTime{0}) << "the replies are due at once";
+    std::string out;
+    module.emitDue(20ms, out);
+    EXPECT_EQ(out.rfind("$PASHR,ACK*3D\r\n$PASHR,ACK*3D\r\n$GPGGA,", 0), 0u);
+    module.setPowered(false, 30ms);
+    module.receive("$OFF\r\n", 40ms);
+    EXPECT_EQ(heard.size(), 2u);
+}
+
 }  // namespace
 }  // namespace velox::sim

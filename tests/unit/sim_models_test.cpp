@@ -178,7 +178,7 @@ TEST(SimOptionsTest, DefaultsMatchTheProgramAndEveryOptionIsDocumented) {
           "--soil-level", "--noise", "--targets ", "--targets-file", "--no-gps", "--gps-port", "--nmea", "--slam",
           "--grid-feet", "--rate", "--quality", "--satellites", "--dilution", "--extra", "--utc", "--origin",
           "--site", "--line-spacing", "--walk-speed", "--antenna-offset", "--offset", "--lift", "--frame-log",
-          "--fault", "em-off", "em-noise",
+          "--gps-record", "--gps-reply", "--fault", "--instrument", "--model", "--sensor-size", "--wheel-step", "em-off", "em-noise",
           "em-unplug", "gps-off", "gps-bad-checksum", "gps-no-dollar", "gps-long-line", "gps-noise", "gps-unplug"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
@@ -187,7 +187,8 @@ TEST(SimOptionsTest, ValuesAreReadAndNonsenseRefused) {
     std::string error;
     const auto o = parseOptions({"--sensors", "1", "--answer", "OV", "--nmea", "7", "--slam", "--rate", "20",
                                  "--utc", "23:59:30", "--origin", "-33.5,151.25", "--antenna-offset", "0.5,-1",
-                                 "--fault", "gps-unplug@3+2", "--targets", "1,1,1,100", "--speed", "10"},
+                                 "--fault", "gps-unplug@3+2", "--targets", "1,1,1,100", "--speed", "10",
+                                 "--gps-record", "/tmp/heard.txt", "--gps-reply", "$PASHR,ACK*3D"},
                                 error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->em.sensorCount, 1);
@@ -201,6 +202,8 @@ TEST(SimOptionsTest, ValuesAreReadAndNonsenseRefused) {
     EXPECT_TRUE(o->faults.active(FaultKind::GPS_UNPLUG, 4s));
     EXPECT_EQ(o->signal.targets.size(), 1u);
     EXPECT_EQ(o->speed, 10.0);
+    EXPECT_EQ(o->gpsRecord, "/tmp/heard.txt");
+    EXPECT_EQ(o->gpsSettings.reply, "$PASHR,ACK*3D");
 
     const auto coils = parseOptions({"--soil-factor", "280,450", "--offset", "40,-12,25,9", "--lift", "2+3",
                                      "--lift", "10+1", "--frame-log", "frames.txt"},
@@ -217,6 +220,17 @@ TEST(SimOptionsTest, ValuesAreReadAndNonsenseRefused) {
     EXPECT_EQ(one->signal.soilFactor, (std::array<double, 2>{500.0, 500.0}));
     EXPECT_EQ(one->em.offsets, (std::array<double, 4>{3.0, 4.0, 0.0, 0.0}));
 
+    const auto mk2 = parseOptions({"--instrument", "em61-mk2", "--model", "3", "--sensor-size", "2", "--wheel-step",
+                                   "0.5"},
+                                  error);
+    ASSERT_TRUE(mk2) << error;
+    EXPECT_EQ(mk2->instrumentKind, SimInstrument::Em61Mk2);
+    EXPECT_EQ(mk2->em.model, 3);
+    EXPECT_EQ(mk2->em.sensorSize, 2);
+    EXPECT_EQ(mk2->em.wheelStep, 0.5);
+    EXPECT_EQ(mk2->em.currentCounts, 0) << "the model's own current";
+    EXPECT_EQ(parseOptions({"--instrument", "em61-mk2", "--current", "2000"}, error)->em.currentCounts, 2000);
+
     const std::vector<std::vector<std::string>> refused{
         {"--rate", "2"},          {"--nmea", "9"},        {"--sensors", "3"},  {"--answer", "ok"},
         {"--em-port", "0"},       {"--gps-port", "61"},   {"--speed", "0"},    {"--utc", "24:00:00"},
@@ -224,6 +238,8 @@ TEST(SimOptionsTest, ValuesAreReadAndNonsenseRefused) {
         {"--em-port", "6"},       {"--extra", "gsv"},     {"--targets-file", "/nonexistent/targets"},
         {"--soil-factor", "10"},  {"--soil-factor", "310,"}, {"--soil-factor", "1,2,3"}, {"--offset", "1,2,3"},
         {"--offset", "1,x"},      {"--lift", "5"},        {"--frame-log", ""},
+        {"--gps-reply", ""},      {"--gps-record", ""},
+        {"--instrument", "em38"}, {"--model", "4"},       {"--sensor-size", "-1"}, {"--wheel-step", "0"},
     };
     for (const auto& args : refused) {
         error.clear();

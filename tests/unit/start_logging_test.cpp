@@ -143,28 +143,30 @@ TEST(StartLogging, SilentInstrumentIsAConnectionIssueAfterThreeAttempts) {
 TEST(StartLogging, AnsweringInstrumentStartsTheReadersAndTheTimer) {
     // answer, handshakeMode, timer period
     const std::tuple<std::string, int, uint32_t> cases[] = {{"OK", 1, 100}, {"OV", 0, 300}};
-    for (const auto& [answer, mode, period] : cases) {
-        Start s;
-        s.config.surveyMode = SURVEY_WHEEL;  // the run starts in Auto whatever the settings say
-        s.config.nullApply = 0;
-        s.config.lastNullValues = {1, 2, 3, 4};
-        HandshakePeer peer(s.instrument, answer);
-        ASSERT_TRUE(s.run()) << answer;
-        EXPECT_TRUE(s.messages.shown().empty());
-        EXPECT_EQ(s.context.ports.handshakeMode.load(), mode);
-        EXPECT_EQ(s.host.timerPeriod, period);
-        EXPECT_EQ(s.acquisition.calls,
-                  (std::vector<std::string>{"decimation 1", "startInstrument", "createGps", "resumeGps"}));
-        EXPECT_EQ(s.context.logging.loggingState.load(), LoggingState::Monitoring);
-        EXPECT_EQ(s.context.screen.screenState.load(), 1);
-        EXPECT_EQ(s.host.screen, "logging");
-        EXPECT_EQ(s.context.derived.activeSurveyMode, SURVEY_AUTO);
-        EXPECT_EQ(s.context.derived.workingSurveyMode, SURVEY_WHEEL);
-        EXPECT_EQ(s.config.lastNullValues, (std::array<double, 4>{}));
-        EXPECT_EQ(s.context.ports.gpsPortState.load(), 1);
-        EXPECT_TRUE(s.control->waitingForFirstFix());
-        EXPECT_FALSE(s.control->stateButtonEnabled(0));  // until the first data
-        EXPECT_EQ(s.control->statusText(), "Monitoring (Wheel)");
+    for (const Variant& variant : {kLx2, Variant{InstrumentType::Em61Mk2, ProductLine::Velox, {}}}) {
+        for (const auto& [answer, mode, period] : cases) {
+            Start s(variant);
+            s.config.surveyMode = SURVEY_WHEEL;  // the run starts in Auto whatever the settings say
+            s.config.nullApply = 0;
+            s.config.lastNullValues = {1, 2, 3, 4};
+            HandshakePeer peer(s.instrument, answer);
+            ASSERT_TRUE(s.run()) << answer;
+            EXPECT_TRUE(s.messages.shown().empty());
+            EXPECT_EQ(s.context.ports.handshakeMode.load(), mode);
+            EXPECT_EQ(s.host.timerPeriod, period);
+            EXPECT_EQ(s.acquisition.calls,
+                      (std::vector<std::string>{"decimation 1", "startInstrument", "createGps", "resumeGps"}));
+            EXPECT_EQ(s.context.logging.loggingState.load(), LoggingState::Monitoring);
+            EXPECT_EQ(s.context.screen.screenState.load(), 1);
+            EXPECT_EQ(s.host.screen, "logging");
+            EXPECT_EQ(s.context.derived.activeSurveyMode, SURVEY_AUTO);
+            EXPECT_EQ(s.context.derived.workingSurveyMode, SURVEY_WHEEL);
+            EXPECT_EQ(s.config.lastNullValues, (std::array<double, 4>{}));
+            EXPECT_EQ(s.context.ports.gpsPortState.load(), 1);
+            EXPECT_TRUE(s.control->waitingForFirstFix());
+            EXPECT_FALSE(s.control->stateButtonEnabled(0));  // until the first data
+            EXPECT_EQ(s.control->statusText(), "Monitoring (Wheel)");
+        }
     }
 }
 

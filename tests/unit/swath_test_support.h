@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "display/swath_surface.h"
+#include "display/swath.h"
 
 namespace velox::test {
 
@@ -31,16 +31,21 @@ struct DrawnLine {
     friend bool operator==(const DrawnLine&, const DrawnLine&) = default;
 };
 
+// Strips are recorded as the lines the map would draw for them.
 class RecordingSurface : public SwathSurface {
 public:
-    PixelPoint toPixel(double easting, double northing) const override {
-        return {static_cast<int>(easting * PIXELS_PER_UNIT + 0.5), static_cast<int>(northing * PIXELS_PER_UNIT + 0.5)};
+    static PixelPoint toPixel(MapPoint p) {
+        return {static_cast<int>(p.easting * PIXELS_PER_UNIT + 0.5), static_cast<int>(p.northing * PIXELS_PER_UNIT + 0.5)};
     }
-    void drawPaletteSegment(PixelPoint from, PixelPoint to, int paletteIndex) override {
-        segments.push_back({from, to, paletteIndex});
+    void drawStrip(const MapBar& from, const MapBar& to, std::span<const int> entries, int sensorCount) override {
+        drawSwathStrip([this](PixelPoint a, PixelPoint b, int colour) { segments.push_back({a, b, colour}); },
+                       {toPixel(from.left), toPixel(from.right)}, {toPixel(to.left), toPixel(to.right)}, entries,
+                       sensorCount);
     }
-    void drawPositionDot(PixelPoint centre, int radius) override { dots.push_back({centre, radius}); }
-    void drawPositionLine(PixelPoint from, PixelPoint to, int width) override { lines.push_back({from, to, width}); }
+    void drawPositionDot(MapPoint centre, int radius) override { dots.push_back({toPixel(centre), radius}); }
+    void drawPositionLine(MapPoint from, MapPoint to, int width) override {
+        lines.push_back({toPixel(from), toPixel(to), width});
+    }
 
     std::vector<DrawnSegment> segments;
     std::vector<DrawnDot> dots;

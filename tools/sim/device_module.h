@@ -4,6 +4,7 @@
 // tells it when it is switched off or on. Each instrument of the family is
 // one more implementation of this interface.
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,18 @@ public:
     // Power switch. A device switched off sends nothing and ignores commands;
     // switched on again it starts as after power-up.
     virtual void setPowered(bool on, SimTime now) = 0;
+};
+
+// An instrument: a device with the controls the stand-in's terminal gives
+// the operator, and a log of the frames it sends.
+class InstrumentModule : public DeviceModule {
+public:
+    // The marker button, held until `until`.
+    virtual void pressMarker(SimTime until) = 0;
+    // The coils lifted into the air or put down; returns whether they are in the air now.
+    virtual bool toggleLift() = 0;
+    // Every frame sent is also written to `log` as a line (null: none).
+    virtual void setFrameLog(std::FILE* log) = 0;
 };
 
 }  // namespace velox::sim

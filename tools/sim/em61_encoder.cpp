@@ -24,21 +24,21 @@ int rangeDivisor(uint8_t code, int wordIndex) {
     }
 }
 
-RangedWord rangeFor(double millivolts) {
+RangedWord rangeFor(double millivolts, double millivoltsPerCount) {
     for (const uint8_t code : {uint8_t{3}, uint8_t{1}}) {
-        const double counts = std::round(millivolts * rangeDivisor(code, 0) / EM61_MV_PER_COUNT);
+        const double counts = std::round(millivolts * rangeDivisor(code, 0) / millivoltsPerCount);
         if (std::abs(counts) <= WORD_LIMIT) return {static_cast<int16_t>(counts), code};
     }
-    const double counts = std::clamp(std::round(millivolts / EM61_MV_PER_COUNT), -double(WORD_LIMIT), double(WORD_LIMIT));
+    const double counts = std::clamp(std::round(millivolts / millivoltsPerCount), -double(WORD_LIMIT), double(WORD_LIMIT));
     return {static_cast<int16_t>(counts), 0};
 }
 
-std::array<uint8_t, EM61_WIRE_BYTES> encodeEm61Frame(const Em61FrameContent& content) {
+std::array<uint8_t, EM61_WIRE_BYTES> encodeEm61Frame(const Em61FrameContent& content, double millivoltsPerCount) {
     std::array<uint8_t, EM61_WIRE_BYTES> f{};
     f[0] = static_cast<uint8_t>(content.letter);
     uint8_t gain = 0;
     for (int i = 0; i < 4; ++i) {
-        const RangedWord w = rangeFor(content.millivolts[i]);
+        const RangedWord w = rangeFor(content.millivolts[i], millivoltsPerCount);
         gain |= static_cast<uint8_t>(w.code << (6 - 2 * i));
         putWord(&f[2 + 2 * i], w.word);
     }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace velox::sim {
 
@@ -9,6 +10,8 @@ namespace {
 constexpr SimTime MAX_CATCH_UP = std::chrono::seconds(1);
 constexpr size_t OVERLONG_LENGTH = 260;
 constexpr double VELOCITY_STEP_S = 0.1;
+// Of a longer command line only the first bytes are kept.
+constexpr size_t MAX_COMMAND_LENGTH = 512;
 }  // namespace
 
 bool validGpsRate(int hz) { return hz == 1 || hz == 5 || hz == 10 || hz == 20; }
@@ -17,7 +20,26 @@ GpsModule::GpsModule(const GpsSettings& settings, const WalkModel& walk) : setti
     if (!validGpsRate(settings_.rateHz)) settings_.rateHz = 1;
 }
 
-SimTime GpsModule::nextDue() const { return powered_ ? nthTick(SimTime{0}, nextEpoch_, period()) : NEVER; }
+SimTime GpsModule::nextDue() const {
+    if (!powered_) return NEVER;
+    if (!replies_.empty()) return SimTime{0};
+    return nthTick(SimTime{0}, nextEpoch_, period());
+}
+
+void GpsModule::receive(std::string_view bytes, SimTime) {
+    if (!powered_) return;
+    for (const char c : bytes) {
+        if (c != '\n') {
+            if (partialCommand_.size() < MAX_COMMAND_LENGTH) partialCommand_ += c;
+            continue;
+        }
+        std::string line = std::exchange(partialCommand_, {});
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        commands_.push_back(line);
+        if (listener_) listener_(line);
+        if (!settings_.reply.empty()) replies_ += settings_.reply + "\r\n";
+    }
+}
 
 void GpsModule::setPowered(bool on, SimTime now) {
     // A receiver keeps its clock; when power returns it goes on with the
@@ -63,17 +85,18 @@ std::string GpsModule::damaged(std::string line) const {
 
 void GpsModule::emitDue(SimTime now, std::string& out) {
     if (!powered_) return;
-    SimTime due = nextDue();
+    out += std::exchange(replies_, {});
+    SimTime due = nthTick(SimTime{0}, nextEpoch_, period());
     if (now - due > MAX_CATCH_UP) {
         nextEpoch_ = static_cast<int64_t>(std::floor(toSeconds(now) / period()));
-        due = nextDue();
+        due = nthTick(SimTime{0}, nextEpoch_, period());
     }
     while (due <= now) {
         if (faults_.overlong) out += overlongSentence(OVERLONG_LENGTH);
         for (std::string& line : epochSentences(settings_.output, epochAt(due))) out += damaged(std::move(line));
         ++epochsSent_;
         ++nextEpoch_;
-        due = nextDue();
+        due = nthTick(SimTime{0}, nextEpoch_, period());
     }
 }
 

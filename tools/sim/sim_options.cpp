@@ -75,7 +75,7 @@ void useWallClock(GpsSettings& gps) {
 }  // namespace
 
 std::string helpText() {
-    return R"(velox-sim: stands in for an EM61-LX2 instrument and a GPS receiver on
+    return R"(velox-sim: stands in for an EM61 instrument and a GPS receiver on
 pseudo-terminals registered in the serial port map <root>/Halvik/Ports/COM<n>
 (<root> = $PROGRAMDATA, else $XDG_DATA_HOME, else ~/.local/share). Runs until
 SIGINT or SIGTERM and then removes its port map entries. Times are seconds of
@@ -91,20 +91,31 @@ General:
   --duration S              stop after S simulated seconds (run until stopped)
   --quiet                   print nothing but errors
   --sent-copy PREFIX        append every byte each device puts on its line to
-                            PREFIX.em61-lx2 and PREFIX.gps
+                            PREFIX.em61-lx2 (or PREFIX.em61-mk2) and PREFIX.gps
 
-Instrument (EM61-LX2):
+Instrument:
+  --instrument KIND         em61-lx2 or em61-mk2 (em61-lx2)
   --no-instrument           no instrument port
   --em-port N               serial port COM<N> (4)
-  --sensors 1|2             one sensor or two side by side (2)
-  --answer OK|OV|none       answer to "H","X" (OK); "none" streams without answering
+  --sensors 1|2             EM61-LX2: one sensor or two side by side (2)
+  --answer OK|OV|none       answer to "H","X" (OK); "none" streams without answering.
+                            The EM61-MK2 answers a poll "A" with a frame after OK
+                            and streams after OV
   --mode T|D|E|F            mode letter of the frames (T); the marker gives M, N, P, Q
   --marker START+DURATION   hold the marker during this time (repeatable)
-  --current COUNTS          transmitter current (1536; above 2212 is high power)
+  --current COUNTS          transmitter current (EM61-LX2 1536, above 2212 is high
+                            power; EM61-MK2 its model's nominal current)
+  --model N                 EM61-MK2 model: 0 Standard, 1 High Power, 2 Standard
+                            N.C.C., 3 High Power N.C.C. (0)
+  --sensor-size N           EM61-MK2 coil: 0 1 x 0.5 m, 1 0.5 x 1.0 m, 2 1 x 1 m,
+                            3 0.5 x 0.5 m, 4 hand held (0)
+  --wheel-step M            EM61-MK2: metres between two wheel frames after "H","W"
+                            (0.2); they carry J (j in mode D), K (k) with the marker
   --battery VOLTS           battery at the start (12.5)
   --battery-drain V         volts lost per hour (0.2)
   --offset E,L[,E,L]        the instrument's own offset of each channel, mV at
-                            the nominal current; left coil first (0)
+                            the nominal current; left coil first (EM61-MK2:
+                            channels 1 to 4) (0)
   --lift START+DURATION     hold the coils in the air during this time: soil and
                             targets vanish, the offsets stay (repeatable)
   --frame-log PATH          write every frame sent as a line: seconds, letter,
@@ -133,6 +144,8 @@ GPS receiver:
   --dilution D              dilution of precision (1.2)
   --extra rmc,vtg           also send RMC and/or VTG every epoch
   --utc HH:MM:SS            UTC at the start (the current time)
+  --gps-record FILE         append every command line the receiver hears to FILE
+  --gps-reply TEXT          answer every command line with TEXT (and CR LF)
   Local grid kinds report site metres plus easting 1000, northing 5000.
 
 Walk:
@@ -160,12 +173,22 @@ std::optional<SimOptions> parseOptions(const std::vector<std::string>& args, std
     SimOptions o;
     bool utcGiven = false;
     bool targetsGiven = false;
+    bool currentGiven = false;
     using Handler = std::function<bool(const std::string&)>;
     const std::map<std::string, Handler> withValue{
         {"--programdata", [&](const std::string& v) { o.programData = v; return !v.empty(); }},
         {"--seed", [&](const std::string& v) { long long n; return readInt(v, n) && (o.seed = uint64_t(n), true); }},
         {"--speed", [&](const std::string& v) { return readDouble(v, o.speed) && o.speed > 0 && o.speed <= 1000; }},
         {"--duration", [&](const std::string& v) { return readDouble(v, o.duration) && o.duration >= 0; }},
+        {"--instrument", [&](const std::string& v) {
+             if (v == "em61-lx2") o.instrumentKind = SimInstrument::Em61Lx2;
+             else if (v == "em61-mk2") o.instrumentKind = SimInstrument::Em61Mk2;
+             else return false;
+             return true;
+         }},
+        {"--model", [&](const std::string& v) { long long n; return readInt(v, n) && n >= 0 && n <= 3 && (o.em.model = int(n), true); }},
+        {"--sensor-size", [&](const std::string& v) { long long n; return readInt(v, n) && n >= 0 && n <= 4 && (o.em.sensorSize = int(n), true); }},
+        {"--wheel-step", [&](const std::string& v) { return readDouble(v, o.em.wheelStep) && o.em.wheelStep >= 0.01 && o.em.wheelStep <= 10; }},
         {"--sent-copy", [&](const std::string& v) { o.sentCopy = v; return !v.empty(); }},
         {"--em-port", [&](const std::string& v) { long long n; return readInt(v, n) && n >= 1 && n <= 60 && (o.instrumentCom = int(n), true); }},
         {"--sensors", [&](const std::string& v) { return (v == "1" || v == "2") && (o.em.sensorCount = v[0] - '0', true); }},
@@ -178,7 +201,7 @@ std::optional<SimOptions> parseOptions(const std::vector<std::string>& args, std
          }},
         {"--mode", [&](const std::string& v) { return v.size() == 1 && std::string("TDEF").find(v[0]) != std::string::npos && (o.em.mode = v[0], true); }},
         {"--marker", [&](const std::string& v) { TimeWindow w; return readWindow(v, w) && (o.em.markerPressed.push_back(w), true); }},
-        {"--current", [&](const std::string& v) { long long n; return readInt(v, n) && n > 0 && n <= 32767 && (o.em.currentCounts = int(n), true); }},
+        {"--current", [&](const std::string& v) { long long n; return readInt(v, n) && n > 0 && n <= 32767 && (o.em.currentCounts = int(n), currentGiven = true); }},
         {"--battery", [&](const std::string& v) { return readDouble(v, o.em.batteryVolts) && o.em.batteryVolts >= 0 && o.em.batteryVolts < 38; }},
         {"--battery-drain", [&](const std::string& v) { return readDouble(v, o.em.batteryDrainPerHour) && o.em.batteryDrainPerHour >= 0; }},
         {"--soil-factor", [&](const std::string& v) {
@@ -224,6 +247,8 @@ std::optional<SimOptions> parseOptions(const std::vector<std::string>& args, std
              }
              return true;
          }},
+        {"--gps-record", [&](const std::string& v) { o.gpsRecord = v; return !v.empty(); }},
+        {"--gps-reply", [&](const std::string& v) { o.gpsSettings.reply = v; return !v.empty() && v.size() <= 200 && v.find_first_of("\r\n") == std::string::npos; }},
         {"--utc", [&](const std::string& v) { return readClock(v, o.gpsSettings.utcStart) && (utcGiven = true); }},
         {"--origin", [&](const std::string& v) {
              return readPair(v, o.walk.origin.latitude, o.walk.origin.longitude) && std::abs(o.walk.origin.latitude) < 84 &&
@@ -270,6 +295,8 @@ std::optional<SimOptions> parseOptions(const std::vector<std::string>& args, std
         error = "the instrument and the GPS receiver need different ports";
         return std::nullopt;
     }
+    // The EM61-MK2 runs at its model's nominal current unless told otherwise.
+    if (o.instrumentKind == SimInstrument::Em61Mk2 && !currentGiven) o.em.currentCounts = 0;
     if (!utcGiven) useWallClock(o.gpsSettings);
     if (!targetsGiven) o.signal.targets = defaultTargets();
     return o;

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "tools/sim/em61_lx2_module.h"
+#include "tools/sim/em61_mk2_module.h"
+
 namespace velox::sim {
 
 namespace {
@@ -30,7 +33,11 @@ Simulator::Simulator(const SimOptions& options)
       noiseRng_(options.seed ^ 0x0015eULL) {
     if (options_.speed <= 0.0) options_.speed = 1.0;
     if (options_.instrument) {
-        auto em = std::make_unique<Em61Lx2Module>(options_.em, walk_, signal_, options_.seed);
+        std::unique_ptr<InstrumentModule> em;
+        if (options_.instrumentKind == SimInstrument::Em61Mk2)
+            em = std::make_unique<Em61Mk2Module>(options_.em, walk_, signal_, options_.seed);
+        else
+            em = std::make_unique<Em61Lx2Module>(options_.em, walk_, signal_, options_.seed);
         instrument_ = em.get();
         slots_.push_back({em.get(), std::make_unique<PtyPort>(options_.instrumentCom), FaultKind::INSTRUMENT_OFF,
                           FaultKind::INSTRUMENT_NOISE, FaultKind::INSTRUMENT_UNPLUG});
@@ -39,6 +46,11 @@ Simulator::Simulator(const SimOptions& options)
     if (options_.gps) {
         auto gps = std::make_unique<GpsModule>(options_.gpsSettings, walk_);
         gps_ = gps.get();
+        if (!options_.gpsRecord.empty()) gpsRecord_.open(options_.gpsRecord, std::ios::app);
+        gps->setCommandListener([this](const std::string& command) {
+            if (gpsRecord_.is_open()) gpsRecord_ << command << '\n' << std::flush;
+            note("gps received \"" + command + "\"");
+        });
         slots_.push_back({gps.get(), std::make_unique<PtyPort>(options_.gpsCom), FaultKind::GPS_OFF,
                           FaultKind::GPS_NOISE, FaultKind::GPS_UNPLUG});
         modules_.push_back(std::move(gps));
@@ -64,6 +76,10 @@ bool Simulator::start(std::string& error) {
             return false;
         }
         instrument_->setFrameLog(frameLog_);
+    }
+    if (gps_ && !options_.gpsRecord.empty() && !gpsRecord_.is_open()) {
+        error = "cannot write " + options_.gpsRecord.string();
+        return false;
     }
     for (Slot& slot : slots_) {
         if (!slot.port->plug(error)) return false;

@@ -4,16 +4,15 @@
 // steady clock, and applies the fault schedule.
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tools/sim/device_module.h"
-#include "tools/sim/em61_lx2_module.h"
 #include "tools/sim/gps_module.h"
 #include "tools/sim/pty_port.h"
 #include "tools/sim/signal_model.h"
@@ -43,7 +42,7 @@ public:
     // non-blocking here.
     void watchKeyboard(int fd);
 
-    Em61Lx2Module* instrument() { return instrument_; }
+    InstrumentModule* instrument() { return instrument_; }
     GpsModule* gps() { return gps_; }
     SimTime simNow() const;
 
@@ -70,9 +69,10 @@ private:
     SignalModel signal_;
     std::vector<std::unique_ptr<DeviceModule>> modules_;
     std::vector<Slot> slots_;
-    Em61Lx2Module* instrument_ = nullptr;
+    InstrumentModule* instrument_ = nullptr;
     GpsModule* gps_ = nullptr;
     std::mt19937_64 noiseRng_;
+    std::ofstream gpsRecord_;
     std::chrono::steady_clock::time_point realStart_;
     int wakePipe_[2] = {-1, -1};
     int keyboardFd_ = -1;

@@ -53,10 +53,11 @@ public:
 
     GeoPoint toGeodetic(const SitePoint& p) const;
     const WalkSettings& settings() const { return settings_; }
+    // Metres walked since the start, growing with time (the survey wheel's count).
+    double distanceAt(double seconds) const;
 
 private:
     Pose poseAtDistance(double s) const;
-    double distanceAt(double seconds) const;
 
     WalkSettings settings_;
     int lineCount_ = 1;
