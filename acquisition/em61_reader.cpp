@@ -117,7 +117,10 @@ void Em61Reader::runEm61Reader() {
     bool nothingWaiting = false;
     bool waited = false;
     while (gate_.pass([this] { return stopRequested_.load(); }, &waited)) {
-        if (std::exchange(waited, false) && !takeCurrentPort()) break;
+        if (std::exchange(waited, false)) {
+            nothingWaiting = false;  // the instrument may have sent meanwhile
+            if (!takeCurrentPort()) break;
+        }
         if (!context_.logging.instrumentLinkBroken) {
             readWhileBroken = 0;
         } else if (nothingWaiting || readWhileBroken >= kLookAheadBytes) {
