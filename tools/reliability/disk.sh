@@ -27,7 +27,13 @@ ldd "$bin/velox61lx2" | grep -q libasan &&
 
 at_exit=unmount_data_folder
 small_data_folder 16m
-records() { echo $(( $(stat -c %s "$(data_file)") / 27 )); }
+# The program must live through every episode: its end is a failure with its log kept.
+records() {
+    kill -0 "$program" 2>/dev/null || fail "the program ended during the survey (see program.log)"
+    local size
+    size=$(stat -c %s "$(data_file)" 2>/dev/null) || size=0
+    echo $((size / 27))
+}
 more_records_than() { [ "$(records)" -gt "$1" ]; }
 message_up() { dialog_open '^Data File$'; }
 
@@ -45,7 +51,8 @@ episode() {
         fsync) touch "$switch/fsync"; press space ;;  # the pause flushes the file
         *) touch "$switch/$kind" ;;
     esac
-    wait_for 15 message_up || fail "no \"Data File\" message for a $kind episode"
+    wait_for 15 message_up || { kill -0 "$program" 2>/dev/null || fail "the program ended in a $kind episode (see program.log)"
+                                fail "no \"Data File\" message for a $kind episode"; }
     sleep_ms_between 500 3000
     case "$kind" in
         full) free_disk ;;
