@@ -12,7 +12,13 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/velox-reliability.XXXXXX")
 pids=()
 run_pids=()
 at_exit=""
-trap 'stop_run; for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true
+# A campaign stopped by a failing command (not by fail) keeps its run too,
+# saying where it stopped: a program that died shows only as such a stop.
+set -E
+trap 'stopped_at="line $LINENO: $BASH_COMMAND"' ERR
+trap 'status=$?; [ "$status" -eq 0 ] || [ -n "${kept:-}" ] || [ "$status" -ge 128 ] ||
+          { echo "FAIL: stopped at ${stopped_at:-an unknown step} (status $status)" >&2; keep_run "stopped"; }
+      stop_run; for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null || true
       eval "$at_exit"; rm -rf "$work"' EXIT
 # Stopped from outside (a time limit), it still cleans up.
 trap 'exit 143' TERM
@@ -148,6 +154,7 @@ check_data_file_quietly() {
 # Keeps the run's folder (data file, what was sent, logs) in $keep and says where.
 keep_run() {
     [ -n "${run:-}" ] && [ -d "$run" ] || return 0
+    kept=1
     mkdir -p "$keep"
     local dest="$keep/$(basename "$run")-$1"
     rm -rf "$dest"
