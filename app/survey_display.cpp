@@ -3,6 +3,7 @@
 #include "acquisition/gps_setup_dialogs.h"
 #include "display/alarm_dialogs.h"
 #include "display/color_bar_wnd.h"
+#include "display/display_option_dialogs.h"
 #include "display/map_size_dialog.h"
 #include "display/map_wnd.h"
 #include "display/scale_dialogs.h"
@@ -135,6 +136,49 @@ void SurveyDisplay::audioOptionsDialog() {
 void SurveyDisplay::gpsWarningMaskDialog() {
     // The fix handler judges the next fix by the new mask; the status line is redrawn by the control.
     runGpsMaskDialog(&screen_, variant_, config_, screen_.messages());
+}
+
+void SurveyDisplay::mapDisplayOptionsDialog() {
+    QtColourChooser chooser(&screen_);
+    const MapDisplayPlace place{false, context_.screen.clientWidth, &map_.state(), &sounds_};
+    MapDisplayOutcome outcome;
+    if (runMapDisplayDialog(&screen_, variant_, config_, context_, place, chooser, screen_.messages(), &outcome) == 1)
+        applyMapDisplayChanges(outcome);
+}
+
+void SurveyDisplay::applyMapDisplayChanges(const MapDisplayOutcome& outcome) {
+    recreatePositionPens(screen_.palette(), config_);
+    const int changed = outcome.changed;
+    if (changed == 0) {
+        // The cross-hair takes its new size and colour at once.
+        if (outcome.crossHairChanged) map_.showLiveView();
+        return;
+    }
+    screen_.showChannelSelectors();
+    screen_.update();
+    swath_.updateScale();
+    const bool marksShown = config_.colourMapView == 0;
+    MapRedraw redraw;
+    redraw.survey = (changed & MAP_CHANGED_COLOUR_VIEW) != 0 || (marksShown && (changed & MAP_CHANGED_POSITION_SIZE));
+    // The marks keep their places: a new colour needs their tiles drawn again, not the file.
+    const bool marksRecoloured = marksShown && (changed & MAP_CHANGED_POSITION_COLOUR);
+    const bool gridChanged =
+        (changed & (MAP_CHANGED_GRID_TYPE | MAP_CHANGED_GRID_INTERVAL | MAP_CHANGED_LINES_ANGLE)) != 0;
+    if (outcome.mapSize.verdict == MapSizeVerdict::Accepted)
+        map_.applyMapSize(outcome.mapSize, redraw);
+    else if (redraw.survey || marksRecoloured || gridChanged)
+        map_.rebuild(redraw);
+    else if (outcome.crossHairChanged)
+        map_.showLiveView();
+}
+
+void SurveyDisplay::profileDisplayOptionsDialog() {
+    QtColourChooser chooser(&screen_);
+    if (runProfileDisplayDialog(&screen_, variant_, config_, context_, chooser, screen_.messages()) != 1) return;
+    recreateProfilePens(screen_.palette(), config_);
+    // The curves start afresh in their new pens, the bars are drawn again in theirs.
+    relayoutPanes();
+    screen_.update();
 }
 
 void SurveyDisplay::viewToggled() {

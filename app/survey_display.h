@@ -13,6 +13,7 @@
 #include "acquisition/gps_fix_handler.h"
 #include "config/survey_config.h"
 #include "config/survey_context.h"
+#include "display/display_options.h"
 #include "display/map_view.h"
 #include "display/profile_panes.h"
 #include "display/swath.h"
@@ -52,6 +53,12 @@ public:
     void alarmSettingsDialog() override;
     void audioOptionsDialog() override;
     void gpsWarningMaskDialog() override;
+    void mapDisplayOptionsDialog() override;
+    void profileDisplayOptionsDialog() override;
+    // What an OK of "Map Display Options" changed, shown on the map: a new
+    // size, grid or colours rebuild it once (the survey replayed from the
+    // data file when its strips or marks are drawn differently).
+    void applyMapDisplayChanges(const MapDisplayOutcome& outcome);
     void viewToggled() override;
     void loggingResumed() override;
     void loggingSuspended() override;

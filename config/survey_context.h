@@ -137,6 +137,12 @@ struct SurveyContext {
         bool calibrationDialogOpen = false;
     } calibration;
 
+    // The display option dialogs.
+    struct Display {
+        int mapOptionsChanged = 0;  // what the last "Map Display Options" OK changed
+        int profileGridScale = 0;   // conductivity meters: scale lines of 0 conductivity, 1 in-phase
+    } display;
+
     // Text of the message dialog: at most 255 characters, lines joined by CR LF.
     struct Message {
         std::u16string title;

@@ -571,6 +571,8 @@ std::optional<double> numberFromText(const std::string& text) {
     return value;
 }
 
+int crossHairArm(int cursorSize) { return cursorSize >= 5 ? 9 : std::max(cursorSize, 0) + 3; }
+
 long mapSizeFromText(const std::string& text) {
     const std::optional<double> value = numberFromText(text);
     if (!value || *value < 1.0) return 1;

@@ -198,6 +198,9 @@ struct FitAll {
 };
 std::optional<FitAll> fitAllView(const MapState& state, int cursorBandIndex);
 
+// How far each arm of the cross-hair of `cursorSize` (0-5) reaches from its centre.
+int crossHairArm(int cursorSize);
+
 // "Map Size:%5ld m" and its feet variants, by `mapUnits`.
 std::string mapSizeCaption(long mapSize, int mapUnits);
 int cursorBandPixelsFor(int cursorBandIndex, int paneWidth);

@@ -32,8 +32,6 @@ const std::array<uint32_t, 65536>& widenedColours() {
     return table;
 }
 
-int crossHairArm(int cursorSize) { return cursorSize >= 5 ? 9 : std::max(cursorSize, 0) + 3; }
-
 // The 4 x 4 tiles around a view's 2 x 2 window: what it shows and what it may show next.
 void addTilesAround(const MapViewport& view, std::unordered_set<int>& keys) {
     for (int x = view.tileX - 1; x <= view.tileX + 2; ++x)
@@ -518,7 +516,7 @@ void MapView::mapLeaveReview() {
     rebuild({.survey = coloursChanged});
 }
 
-void MapView::applyMapSize(const MapSizeDecision& decision) {
+void MapView::applyMapSize(const MapSizeDecision& decision, MapRedraw redraw) {
     if (decision.verdict != MapSizeVerdict::Accepted) return;
     const MapSizeSettings& kept = decision.settings;
     config_.mapSize = kept.mapSize;
@@ -534,7 +532,7 @@ void MapView::applyMapSize(const MapSizeDecision& decision) {
         state_.reanchorPending = state_.mapInitialised;
     }
     if (host_) host_->mapSizeChanged();
-    rebuild({});
+    rebuild(redraw);
     if (!decision.boxTiles.empty) {
         state_.tileRange.include(decision.boxTiles.firstTileX, decision.boxTiles.firstTileY);
         state_.tileRange.include(decision.boxTiles.lastTileX, decision.boxTiles.lastTileY);

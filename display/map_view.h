@@ -105,7 +105,8 @@ public:
     // An accepted map-size decision: size, grid interval and cursor band in
     // force, the map drawn again (re-anchored on the next fix when the size
     // changed). Settings and messages are the caller's.
-    void applyMapSize(const MapSizeDecision& decision);
+    // `redraw`: what the same rebuild draws anew from the outside.
+    void applyMapSize(const MapSizeDecision& decision, MapRedraw redraw = {});
     // Clears the window with "Please Wait", recomputes the grid, draws what
     // `redraw` asks anew and every tile again at the present scale, and
     // composes the view shown.

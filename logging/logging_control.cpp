@@ -365,6 +365,8 @@ void LoggingControl::menuCommand(int id) {
         case MENU_SCALE_READINGS:
         case MENU_SCALE_SPEED_BAR:
         case MENU_MAP_SIZE:
+        case MENU_MAP_DISPLAY_OPTIONS:
+        case MENU_PROFILE_OPTIONS:
         case MENU_ALARM_SETTINGS:
         case MENU_GPS_WARNING_MASK: displayCommand(id); break;
         case MENU_AUDIO_OPTIONS:
@@ -373,8 +375,7 @@ void LoggingControl::menuCommand(int id) {
             links_.acquisition.setAudioTicks(config_.audioTicks != 0);
             break;
         default:
-            // The map display, mask, profile and background commands open
-            // dialogs of their own.
+            // The background commands open dialogs of their own.
             break;
     }
     links_.host.refresh();
@@ -389,6 +390,8 @@ void LoggingControl::displayCommand(int id) {
         case MENU_ALARM_SETTINGS: display_->alarmSettingsDialog(); break;
         case MENU_AUDIO_OPTIONS: display_->audioOptionsDialog(); break;
         case MENU_GPS_WARNING_MASK: display_->gpsWarningMaskDialog(); break;
+        case MENU_MAP_DISPLAY_OPTIONS: display_->mapDisplayOptionsDialog(); break;
+        case MENU_PROFILE_OPTIONS: display_->profileDisplayOptionsDialog(); break;
         default: break;
     }
 }

@@ -21,6 +21,10 @@ public:
     virtual void alarmSettingsDialog() = 0;
     virtual void audioOptionsDialog() = 0;
     virtual void gpsWarningMaskDialog() = 0;
+    // "Map Display Options": after OK the map shows what changed.
+    virtual void mapDisplayOptionsDialog() = 0;
+    // The profile display dialog: after OK the profiles take the new pens.
+    virtual void profileDisplayOptionsDialog() = 0;
     // The map and the profile panes were swapped ("Toggle View").
     virtual void viewToggled() = 0;
     // Logging started or resumed: the swath starts afresh at the next fix.

@@ -152,6 +152,8 @@ public:
     void alarmSettingsDialog() override {}
     void audioOptionsDialog() override { runAudioOptionsDialog(owner_, kLx2, config_); }
     void gpsWarningMaskDialog() override {}
+    void mapDisplayOptionsDialog() override {}
+    void profileDisplayOptionsDialog() override {}
     void viewToggled() override {}
     void loggingResumed() override {}
     void loggingSuspended() override {}

@@ -527,6 +527,7 @@ TEST(LoggingMenu, UnavailableCommandsAreRefused) {
         {1, 0, false, MENU_MAP_SIZE, gps},            {1, 0, false, MENU_MAP_DISPLAY_OPTIONS, gps},
         {1, 0, false, MENU_ENTER_BACKGROUND, map},    {1, 1, true, MENU_MAP_SIZE, map},
         {1, 1, true, MENU_ENTER_BACKGROUND, map},     {1, 1, false, MENU_MAP_SIZE, none},
+        {1, 1, true, MENU_MAP_DISPLAY_OPTIONS, map},  {1, 1, false, MENU_MAP_DISPLAY_OPTIONS, none},
         {0, 0, false, MENU_COMMENT, none},            {0, 0, false, MENU_AUDIO_OPTIONS, none},
     };
     for (const auto& [instrumentEnabled, gpsInput, mapHidden, command, refusal] : cases) {
@@ -632,10 +633,12 @@ TEST(LoggingDisplayCommands, ButtonsKeysAndMenusReachTheDisplay) {
         {"display menus", true,
          [](LoggingControl& c) {
              for (int id : {MENU_SCALE_READINGS, MENU_SCALE_SPEED_BAR, MENU_MAP_SIZE, MENU_ALARM_SETTINGS,
-                            MENU_AUDIO_OPTIONS, MENU_GPS_WARNING_MASK, MENU_TOGGLE_VIEW})
+                            MENU_AUDIO_OPTIONS, MENU_GPS_WARNING_MASK, MENU_MAP_DISPLAY_OPTIONS,
+                            MENU_PROFILE_OPTIONS, MENU_TOGGLE_VIEW})
                  c.menuCommand(id);
          },
-         {"readingScale", "speedScale", "mapSize", "alarm", "audio", "gpsMask", "toggled"}},
+         {"readingScale", "speedScale", "mapSize", "alarm", "audio", "gpsMask", "mapOptions", "profileOptions",
+          "toggled"}},
         {"go and pause", true,
          [](LoggingControl& c) {
              c.go();

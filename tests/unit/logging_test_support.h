@@ -120,6 +120,8 @@ public:
     void alarmSettingsDialog() override { calls.push_back("alarm"); }
     void audioOptionsDialog() override { calls.push_back("audio"); }
     void gpsWarningMaskDialog() override { calls.push_back("gpsMask"); }
+    void mapDisplayOptionsDialog() override { calls.push_back("mapOptions"); }
+    void profileDisplayOptionsDialog() override { calls.push_back("profileOptions"); }
     void viewToggled() override { calls.push_back("toggled"); }
     void loggingResumed() override { calls.push_back("resumed"); }
     void loggingSuspended() override { calls.push_back("suspended"); }
