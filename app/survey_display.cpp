@@ -148,27 +148,18 @@ void SurveyDisplay::mapDisplayOptionsDialog() {
 
 void SurveyDisplay::applyMapDisplayChanges(const MapDisplayOutcome& outcome) {
     recreatePositionPens(screen_.palette(), config_);
-    const int changed = outcome.changed;
-    if (changed == 0) {
-        // The cross-hair takes its new size and colour at once.
-        if (outcome.crossHairChanged) map_.showLiveView();
-        return;
+    if (outcome.changed != 0) {
+        screen_.showChannelSelectors();
+        screen_.update();
+        swath_.updateScale();
     }
-    screen_.showChannelSelectors();
-    screen_.update();
-    swath_.updateScale();
-    const bool marksShown = config_.colourMapView == 0;
-    MapRedraw redraw;
-    redraw.survey = (changed & MAP_CHANGED_COLOUR_VIEW) != 0 || (marksShown && (changed & MAP_CHANGED_POSITION_SIZE));
-    // The marks keep their places: a new colour needs their tiles drawn again, not the file.
-    const bool marksRecoloured = marksShown && (changed & MAP_CHANGED_POSITION_COLOUR);
-    const bool gridChanged =
-        (changed & (MAP_CHANGED_GRID_TYPE | MAP_CHANGED_GRID_INTERVAL | MAP_CHANGED_LINES_ANGLE)) != 0;
-    if (outcome.mapSize.verdict == MapSizeVerdict::Accepted)
+    const MapDisplayApply apply = mapDisplayApply(outcome, config_.colourMapView);
+    const MapRedraw redraw{.survey = apply.replaySurvey};
+    if (apply.applySize)
         map_.applyMapSize(outcome.mapSize, redraw);
-    else if (redraw.survey || marksRecoloured || gridChanged)
+    else if (apply.rebuild)
         map_.rebuild(redraw);
-    else if (outcome.crossHairChanged)
+    else if (apply.recomposeOnly)
         map_.showLiveView();
 }
 

@@ -55,9 +55,7 @@ public:
     void gpsWarningMaskDialog() override;
     void mapDisplayOptionsDialog() override;
     void profileDisplayOptionsDialog() override;
-    // What an OK of "Map Display Options" changed, shown on the map: a new
-    // size, grid or colours rebuild it once (the survey replayed from the
-    // data file when its strips or marks are drawn differently).
+    // What an OK of "Map Display Options" changed, shown on the map with at most one rebuild.
     void applyMapDisplayChanges(const MapDisplayOutcome& outcome);
     void viewToggled() override;
     void loggingResumed() override;

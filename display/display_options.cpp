@@ -183,6 +183,21 @@ std::vector<PreviewPoint> mapPreviewTracks(int positionSize, int height) {
     return points;
 }
 
+MapDisplayApply mapDisplayApply(const MapDisplayOutcome& outcome, int colourMapView) {
+    MapDisplayApply apply;
+    const int changed = outcome.changed;
+    const bool marksShown = colourMapView == 0;
+    apply.replaySurvey =
+        (changed & MAP_CHANGED_COLOUR_VIEW) != 0 || (marksShown && (changed & MAP_CHANGED_POSITION_SIZE) != 0);
+    const bool marksRecoloured = marksShown && (changed & MAP_CHANGED_POSITION_COLOUR) != 0;
+    const bool gridChanged =
+        (changed & (MAP_CHANGED_GRID_TYPE | MAP_CHANGED_GRID_INTERVAL | MAP_CHANGED_LINES_ANGLE)) != 0;
+    apply.applySize = outcome.mapSize.verdict == MapSizeVerdict::Accepted;
+    apply.rebuild = apply.applySize || apply.replaySurvey || marksRecoloured || gridChanged;
+    apply.recomposeOnly = !apply.rebuild && outcome.crossHairChanged;
+    return apply;
+}
+
 // --- MapDisplayForm
 
 MapDisplayForm::MapDisplayForm(const Variant& variant, SurveyConfig& config, SurveyContext& context,

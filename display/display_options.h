@@ -112,6 +112,20 @@ struct MapDisplayOutcome {
     bool crossHairChanged = false;  // cursor size or colour: no bit, redrawn at the next fix
 };
 
+// How the logging screen shows an OK's changes: at most one rebuild of the
+// map. A new size is applied (re-anchored at the next fix) with that
+// rebuild; the survey is replayed from the data file only when its strips
+// or marks are drawn differently (another colour view, or another mark size
+// while marks are shown); a new mark colour or grid draws the tiles again
+// from what the map holds. Cross-hair changes alone recompose the view.
+struct MapDisplayApply {
+    bool applySize = false;
+    bool rebuild = false;
+    bool replaySurvey = false;
+    bool recomposeOnly = false;
+};
+MapDisplayApply mapDisplayApply(const MapDisplayOutcome& outcome, int colourMapView);
+
 // Where the dialog is opened from and what it checks a new map size against.
 struct MapDisplayPlace {
     bool fromStartScreen = true;

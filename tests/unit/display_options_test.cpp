@@ -362,6 +362,42 @@ TEST(MapDisplayForm, SwathIsChosenFromTheStartScreenOnly) {
     EXPECT_EQ(grad.stored().swathWidthIndex, index);
 }
 
+// The logging screen rebuilds the map at most once, and replays the file only when the survey is drawn
+// differently.
+TEST(MapDisplayApply, OneRebuildAndAReplayOnlyWhereTheSurveyLooksDifferent) {
+    struct Case {
+        const char* what;
+        int changed;
+        bool sizeAccepted;
+        bool crossHair;
+        int colourMapView;
+        MapDisplayApply expected;  // applySize, rebuild, replaySurvey, recomposeOnly
+    };
+    const Case cases[] = {
+        {"nothing", 0, false, false, 2, {false, false, false, false}},
+        {"cross-hair only", 0, false, true, 2, {false, false, false, true}},
+        {"map size", MAP_CHANGED_MAP_SIZE, true, false, 2, {true, true, false, false}},
+        {"map size and channel", MAP_CHANGED_MAP_SIZE | MAP_CHANGED_COLOUR_VIEW, true, false, 3, {true, true, true, false}},
+        {"position colour under a colour map", MAP_CHANGED_POSITION_COLOUR, false, true, 2, {false, false, false, true}},
+        {"position colour of marks", MAP_CHANGED_POSITION_COLOUR, false, false, 0, {false, true, false, false}},
+        {"position size of marks", MAP_CHANGED_POSITION_SIZE, false, false, 0, {false, true, true, false}},
+        {"position size under a colour map", MAP_CHANGED_POSITION_SIZE, false, false, 1, {false, false, false, false}},
+        {"grid angle", MAP_CHANGED_LINES_ANGLE, false, false, 2, {false, true, false, false}},
+        {"colour view off", MAP_CHANGED_COLOUR_VIEW, false, false, 0, {false, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        MapDisplayOutcome outcome;
+        outcome.changed = c.changed;
+        outcome.crossHairChanged = c.crossHair;
+        if (c.sizeAccepted) outcome.mapSize.verdict = MapSizeVerdict::Accepted;
+        const MapDisplayApply apply = mapDisplayApply(outcome, c.colourMapView);
+        EXPECT_EQ(apply.applySize, c.expected.applySize) << c.what;
+        EXPECT_EQ(apply.rebuild, c.expected.rebuild) << c.what;
+        EXPECT_EQ(apply.replaySurvey, c.expected.replaySurvey) << c.what;
+        EXPECT_EQ(apply.recomposeOnly, c.expected.recomposeOnly) << c.what;
+    }
+}
+
 // --- "Setup Display Options"
 
 TEST(ProfileDisplayForm, EachInstrumentEditsItsSlots) {
