@@ -4,95 +4,31 @@
 // thickness saved and read back, Cancel leaving everything as it was, a
 // map size refused for the survey drawn, and pictures of both dialogs.
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <functional>
-#include <memory>
 
-#include "app/start_wnd.h"
-#include "config/settings_file.h"
 #include "dialog_pictures.h"
 #include "display/display_option_dialogs.h"
 #include "display/palette.h"
 #include "display/screen_log_wnd.h"
 #include "modal_dialogs.h"
-#include "platform/paths.h"
+#include "start_screen_dialogs.h"
 #include "recording_fakes.h"
 
 using namespace velox;
+using namespace velox::test;
 
 namespace {
 
-// A program's start screen in a fresh data root.
-struct Program {
-    explicit Program(InstrumentType type, QSize screen = {1024, 768}, ProductLine line = ProductLine::Velox)
-        : variant{type, line, {}} {
-        qputenv("PROGRAMDATA", dataRoot.path().toUtf8());
-        qputenv("HOME", dataRoot.path().toUtf8());
-        window = std::make_unique<StartWnd>(variant, config, context, screen);
-        window->show();
-    }
-    QByteArray settingsBytes() const {
-        QFile file(QString::fromStdString(settingsFilePath(settingsStem(variant)).string()));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    SurveyConfig stored() const {
-        SurveyConfig c;
-        SurveyContext x;
-        loadSettings(variant, c, x);
-        return c;
-    }
-    QTemporaryDir dataRoot;
-    Variant variant;
-    SurveyConfig config;
-    SurveyContext context;
-    std::unique_ptr<StartWnd> window;
-};
-
-// Presses `key` on the start screen and runs `act` on the dialog it opens; a dialog `act` leaves open is
-// cancelled. Returns the template that opened.
-QString withDialog(Program& p, Qt::Key key, const std::function<void(FormDialog*)>& act) {
-    QString opened;
-    QPointer<QTimer> poll = test::whenModalOpens<FormDialog>([&](FormDialog* dialog) {
-        opened = dialog->objectName();
-        act(dialog);
-        if (dialog->isVisible()) dialog->reject();
-    });
-    QTest::keyClick(p.window.get(), key);
-    delete poll.data();
-    return opened;
-}
-
-template <class T>
-T* control(QWidget* dialog, int id) {
-    return dialog->findChild<T*>(QString::number(id));
-}
-QString textOf(QWidget* dialog, int labelId) {
-    const QLabel* label = control<QLabel>(dialog, labelId);
-    return label ? label->text() : QStringLiteral("<no label %1>").arg(labelId);
-}
-void retype(QLineEdit* edit, const QString& text) {
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
-}
-void tap(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2)); }
-void pressOk(QDialog* dialog) { QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton); }
-
 // Answers the next colour dialog with `colour` (0x00BBGGRR), or cancels it when there is none.
 void answerColourDialog(std::optional<Colour> colour) {
-    test::whenModalOpens<QColorDialog>([colour](QColorDialog* dialog) {
+    whenModalOpens<QColorDialog>([colour](QColorDialog* dialog) {
         if (!colour) return dialog->reject();
         dialog->setCurrentColor(qColourOf(*colour));
         dialog->accept();
@@ -157,13 +93,13 @@ private slots:
             QCOMPARE(control<QComboBox>(dialog, MAP_COLOUR_VIEW_LIST) != nullptr, colourList);
             QVERIFY(control<QWidget>(dialog, MAP_PREVIEW));
             QVERIFY(!control<QLineEdit>(dialog, MAP_LINES_ANGLE)->isEnabled());
-            QCOMPARE(textOf(dialog, MAP_INTERVAL_LABEL), QStringLiteral("Grid Interval:"));
+            QCOMPARE(labelOf(dialog, MAP_INTERVAL_LABEL), QStringLiteral("Grid Interval:"));
             tap(control<QRadioButton>(dialog, MAP_PARALLEL_LINES));
             QVERIFY(control<QLineEdit>(dialog, MAP_LINES_ANGLE)->isEnabled());
-            QCOMPARE(textOf(dialog, MAP_INTERVAL_LABEL), QStringLiteral("Lines Interval:"));
+            QCOMPARE(labelOf(dialog, MAP_INTERVAL_LABEL), QStringLiteral("Lines Interval:"));
             control<QComboBox>(dialog, MAP_UNITS_LIST)->setCurrentIndex(UNITS_FEET);
-            QCOMPARE(textOf(dialog, MAP_SIZE_UNIT), QStringLiteral("feet"));
-            QCOMPARE(textOf(dialog, MAP_INTERVAL_UNIT), QStringLiteral("feet"));
+            QCOMPARE(labelOf(dialog, MAP_SIZE_UNIT), QStringLiteral("feet"));
+            QCOMPARE(labelOf(dialog, MAP_INTERVAL_UNIT), QStringLiteral("feet"));
             for (QWidget* w : dialog->findChildren<QWidget*>())
                 if (qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w))
                     QVERIFY2(w->height() >= 30, qPrintable(w->objectName()));
@@ -297,7 +233,7 @@ private slots:
         survey.tiles = {600, 400};
         survey.surveyBoxSet = true;
         survey.surveyBox = {-1000.0, 1000.0, -600.0, 600.0};
-        test::RecordingSounds sounds;
+        RecordingSounds sounds;
         QtColourChooser chooser(p.window.get());
         const MapDisplayDialog made = makeMapDisplayDialog(p.window.get(), p.variant, p.config, p.context,
                                                            {false, 1024, &survey, &sounds}, chooser,
@@ -306,8 +242,8 @@ private slots:
         dialog->show();
         QVERIFY(!control<QComboBox>(dialog, MAP_UNITS_LIST)->isEnabled());
         retype(control<QLineEdit>(dialog, MAP_SIZE_EDIT), "1");
-        test::Message seen;
-        test::answerNextMessage(seen, QStringLiteral("OK"));
+        Message seen;
+        answerNextMessage(seen, QStringLiteral("OK"));
         pressOk(dialog);
         QVERIFY(dialog->isVisible());
         QCOMPARE(seen.title, QStringLiteral("WARNING"));
