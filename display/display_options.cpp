@@ -367,14 +367,15 @@ FormOutcome MapDisplayForm::accept(OperatorMessages&) {
         sizeDecision.intervalRaised = false;
     }
 
-    if (form_.find(MAP_UNITS_LIST)->enabled) config_.mapUnits = form_.selection(MAP_UNITS_LIST);
+    const bool unitsChosen = form_.find(MAP_UNITS_LIST)->enabled;
+    if (unitsChosen) config_.mapUnits = form_.selection(MAP_UNITS_LIST);
     config_.colourMapView =
         config_.instrumentEnabled == 0 || orv ? 0 : form_.selection(MAP_COLOUR_VIEW_LIST);
     config_.mapSize = mapSize;
-    if (form_.find(MAP_SWATH_LIST)->enabled) {
-        config_.swathWidthIndex = form_.selection(MAP_SWATH_LIST);
-        computeSwathExtents(variant_, config_, context_);
-    }
+    const bool swathChosen = form_.find(MAP_SWATH_LIST)->enabled;
+    if (swathChosen) config_.swathWidthIndex = form_.selection(MAP_SWATH_LIST);
+    // The swath's edges are kept in map units too.
+    if (swathChosen || unitsChosen) computeSwathExtents(variant_, config_, context_);
     config_.gridType = form_.selection(MAP_PARALLEL_LINES) != 0 ? 1 : 0;
     config_.gridInterval = gridInterval;
     const FormControl* angle = form_.find(MAP_LINES_ANGLE);

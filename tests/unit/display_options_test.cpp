@@ -398,6 +398,18 @@ TEST(MapDisplayApply, OneRebuildAndAReplayOnlyWhereTheSurveyLooksDifferent) {
     }
 }
 
+// The swath's edges in map units follow a change of units, though the EM61-LX2 has no swath to choose.
+TEST(MapDisplayForm, NewUnitsRescaleTheSwathEdges) {
+    Program p(InstrumentType::Em61Lx2);
+    const double metres = p.context.derived.swathToLeftEdgeMap;
+    ASSERT_NE(metres, 0.0);
+    MapDisplayForm logic = p.mapForm({true, 1024});
+    choose(logic, MAP_UNITS_LIST, UNITS_FEET);
+    ASSERT_TRUE(logic.accept(p.messages).accepted);
+    const double feet = p.context.derived.swathToLeftEdgeMap;
+    EXPECT_NEAR(feet / metres, 1.0 / 0.3048, 1e-6);
+}
+
 // --- "Setup Display Options"
 
 TEST(ProfileDisplayForm, EachInstrumentEditsItsSlots) {
