@@ -248,7 +248,7 @@ void FormDialog::placeBeside(QWidget* existing, QWidget* added) {
         const int index = column->indexOf(existing);
         if (index >= 0) {
             auto* row = new QHBoxLayout;
-            column->takeAt(index);
+            delete column->takeAt(index);  // the item, not the widget
             row->addWidget(existing);
             row->addWidget(added);
             column->insertLayout(index, row);
