@@ -64,7 +64,9 @@ public:
     void fitAllMap() override { map_.mapFitAll(); }
     void showPleaseWait() override;
     void advanceProgress() override;
-    bool surveyBoxFitsMap(const SurveyBox& box) const override { return map_.boxFitsTileLimits(box); }
+    bool surveyBoxFitsMap(const SurveyBox& box, MapPoint origin) const override {
+        return map_.boxFitsTileLimits(box, origin);
+    }
     void surveyOriginMoved(MapPoint origin) override;
     void surveyContinued() override;
 

@@ -506,8 +506,11 @@ std::optional<SurveyBox> MapView::fitAllBox() const {
     return state_.surveyBox;
 }
 
-bool MapView::boxFitsTileLimits(const SurveyBox& box) const {
-    return !boxTileRange(box, state_, state_.scale).beyondLimits();
+bool MapView::boxFitsTileLimits(const SurveyBox& box, MapPoint origin) const {
+    MapState around = state_;
+    around.originEasting = origin.easting;
+    around.originNorthing = origin.northing;
+    return !boxTileRange(box, around, state_.scale).beyondLimits();
 }
 
 void MapView::mapEnterReview() {

@@ -494,6 +494,7 @@ void LoggingControl::continueFile() {
         dataFile_.close();
         links_.messages.show(title, text, MessageButtons::Ok);
     };
+    std::optional<int> adoptedZone;
     {
         const DataFileReader reader = DataFileReader::onDescriptor(dataFile_.descriptor(), dataFile_.recordLength());
         AppendRunValues run;
@@ -503,20 +504,23 @@ void LoggingControl::continueFile() {
         run.utmZone = zone == UTM_ZONE_NOT_FIXED ? 0 : zone;
         const AppendVerdict verdict = checkAppendCompatibility(reader, variant_, config_, run);
         if (!verdict.accepted) return refuse(APPEND_WARNING_TITLE, verdict.refusal);
+        // In the file's zone the origin moves; the file's survey is measured from there.
+        if (verdict.adoptZone) adoptedZone = verdict.adoptZone;
+        const MapPoint origin = adoptedZone ? originInZone(*adoptedZone) : context_.gpsFix.origin;
         if (gpsEnabled()) {
             if (display_) display_->showPleaseWait();
-            const AppendSurveyScan scan = scanAppendSurvey(reader, context_.gpsFix.origin, [this] {
+            const AppendSurveyScan scan = scanAppendSurvey(reader, origin, [this] {
                 if (display_) display_->advanceProgress();
             });
-            if (display_ && !display_->surveyBoxFitsMap(scan.box))
+            if (display_ && !display_->surveyBoxFitsMap(scan.box, origin))
                 return refuse(APPEND_WARNING_TITLE, APPEND_MAP_TOO_SMALL_TEXT);
             // A full file cannot take one more position: it is refused, and the program goes on.
             if (scan.positions >= MAX_LOGGED_FIXES) return refuse(APPEND_INFORMATION_TITLE, APPEND_FULL_TEXT);
             links_.messages.show(APPEND_INFORMATION_TITLE, appendPositionsText(scan.positions), MessageButtons::Ok);
             context_.gpsReader.loggedFixCount = static_cast<int>(scan.positions);
         }
-        if (verdict.adoptZone) adoptSurveyZone(*verdict.adoptZone);
     }
+    if (adoptedZone) adoptSurveyZone(*adoptedZone);
     if (!instrumentEnabled()) zeroOffsetsWithoutInstrument();
     dataFile_.writeHeader(true, config_, headerValues());
     dataFile_.writeLineStart(config_, lineStartValues());
@@ -528,15 +532,17 @@ void LoggingControl::continueFile() {
     if (display_) display_->surveyContinued();
 }
 
-// The survey continues in the file's zone: the origin is the first fix
-// projected in that zone.
+// The survey's first fix projected in `zone`, in map units.
+MapPoint LoggingControl::originInZone(int zone) const {
+    const SurveyZone& survey = context_.gpsFix.zone;
+    const UtmCoordinates utm = geodeticToUtm(survey.zoneReferenceLatitude, survey.zoneReferenceLongitude, zone, true);
+    return {toMapUnits(utm.easting, config_.mapUnits), toMapUnits(utm.northing, config_.mapUnits)};
+}
+
+// The survey continues in the file's zone, from its first fix projected there.
 void LoggingControl::adoptSurveyZone(int zone) {
-    SurveyZone& survey = context_.gpsFix.zone;
-    survey.utmZone = zone;
-    int fixedZone = zone;
-    const UtmCoordinates utm =
-        geodeticToUtm(survey.zoneReferenceLatitude, survey.zoneReferenceLongitude, fixedZone, true);
-    const MapPoint origin{toMapUnits(utm.easting, config_.mapUnits), toMapUnits(utm.northing, config_.mapUnits)};
+    const MapPoint origin = originInZone(zone);
+    context_.gpsFix.zone.utmZone = zone;
     context_.gpsFix.origin = origin;
     context_.gpsFix.headerReference = origin;
     if (display_) display_->surveyOriginMoved(origin);

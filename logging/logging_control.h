@@ -292,6 +292,7 @@ private:
     // An existing file chosen for continuation: every check, then the continuation header.
     void continueFile();
     void adoptSurveyZone(int zone);
+    MapPoint originInZone(int zone) const;
     void zeroOffsetsWithoutInstrument();
     // Arrows and L, R, P, D pan the map; false when `key` is none of them.
     bool panKey(int key);

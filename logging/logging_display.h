@@ -46,10 +46,10 @@ public:
 
     // Continuing a file: "Please Wait" and the progress dots while the file
     // is scanned, whether a survey box (map units) fits the map at its
-    // present size, and the survey redrawn from the file once it is continued.
+    // present size around `origin`, and the survey redrawn from the file once it is continued.
     virtual void showPleaseWait() = 0;
     virtual void advanceProgress() = 0;
-    virtual bool surveyBoxFitsMap(const SurveyBox& box) const = 0;
+    virtual bool surveyBoxFitsMap(const SurveyBox& box, MapPoint origin) const = 0;
     // The survey origin was recomputed in the zone of the continued file.
     virtual void surveyOriginMoved(MapPoint origin) = 0;
     virtual void surveyContinued() = 0;

@@ -163,7 +163,7 @@ public:
     void fitAllMap() override {}
     void showPleaseWait() override {}
     void advanceProgress() override {}
-    bool surveyBoxFitsMap(const SurveyBox&) const override { return true; }
+    bool surveyBoxFitsMap(const SurveyBox&, MapPoint) const override { return true; }
     void surveyOriginMoved(MapPoint) override {}
     void surveyContinued() override {}
 

@@ -17,6 +17,7 @@
 #include "config/survey_config.h"
 #include "config/survey_context.h"
 #include "data_file_test_support.h"
+#include "geo/utm.h"
 #include "logging/append_check.h"
 #include "logging/data_file_reader.h"
 #include "logging/instrument_procedures.h"
@@ -320,6 +321,30 @@ TEST(LoggingStates, ARefusedContinuationLeavesTheFileByteIdentical) {
         EXPECT_EQ(s.messages.shown().back().text, c.text);
         EXPECT_EQ(test::readFile(path), before);
     }
+}
+
+TEST(LoggingStates, AFileOfTheNeighbouringZoneMovesTheSurveyIntoItsZone) {
+    Screen morning;
+    morning.context.gpsFix.zone.utmZone = 60;
+    const std::filesystem::path path = earlierFile(morning);
+
+    Screen s;
+    test::RecordingDisplay map;
+    s.control->setDisplay(&map);
+    s.context.gpsFix.firstFixSeen = true;
+    SurveyZone& zone = s.context.gpsFix.zone;
+    zone.utmZone = 1;
+    zone.zoneReferenceLatitude = -41.0;
+    zone.zoneReferenceLongitude = -179.5;  // zone 1, beside zone 60 across the date line
+    s.picker.chosen = path;
+    s.control->file();
+    ASSERT_EQ(s.state(), LoggingState::StandBy);
+    EXPECT_EQ(zone.utmZone, 60);
+    int fixed = 60;
+    const UtmCoordinates expected = geodeticToUtm(-41.0, -179.5, fixed, true);
+    EXPECT_DOUBLE_EQ(s.context.gpsFix.origin.easting, expected.easting);
+    EXPECT_DOUBLE_EQ(s.context.gpsFix.origin.northing, expected.northing);
+    EXPECT_NE(std::find(map.calls.begin(), map.calls.end(), "originMoved"), map.calls.end());
 }
 
 TEST(LoggingReview, EnterZoomFitAllAndLeaveByButtonsAndKeys) {

@@ -131,7 +131,7 @@ public:
     void fitAllMap() override { calls.push_back("fitAll"); }
     void showPleaseWait() override { calls.push_back("pleaseWait"); }
     void advanceProgress() override {}
-    bool surveyBoxFitsMap(const SurveyBox&) const override { return boxFits; }
+    bool surveyBoxFitsMap(const SurveyBox&, MapPoint) const override { return boxFits; }
     void surveyOriginMoved(MapPoint) override { calls.push_back("originMoved"); }
     void surveyContinued() override { calls.push_back("continued"); }
     std::vector<std::string> calls;
