@@ -11,9 +11,6 @@ set -euo pipefail
 source "$(dirname "$0")/../../tools/xdrive.sh"
 begin_whole_program_test
 dump_lines='tag\|STARTED'
-shots="${VELOX_SCREENSHOT_DIR:-}"
-picture() { [ -z "$shots" ] || { mkdir -p "$shots" && screenshot "$shots/$1.png"; }; }
-
 targets="0.3,8,0.2,2500,0.8;-0.4,16,0.3,1200,0.7;0.6,24,0.2,4000,0.6"
 
 # Chooses the file $1 (a base name in the data folder) in the save dialog.
