@@ -319,7 +319,10 @@ void LoggingControl::exitReview() {
     if (!reviewActive_) return;
     reviewActive_ = false;
     mapButtons_ = standByMapButtons();
+    const int reviewChannel = config_.colourMapView;
     if (display_) display_->exitReview();
+    // A channel chosen in review was for review only: the settings keep the live one again.
+    if (config_.colourMapView != reviewChannel) saveSettingsNow();
     links_.host.refresh();
 }
 
