@@ -445,6 +445,32 @@ TEST(ProfileRefill, StopsAtTheStartOfTheLineOrWhenFull) {
     EXPECT_TRUE(f.refill(kTag.substr(0, 10)).points.empty()) << "a file cut inside its first record";
 }
 
+TEST(ProfileRefill, AnEm61Mk2FileRefillsWithItsOwnDecoding) {
+    RefillFixture f;
+    Em61Record mk2{};
+    mk2[0] = 'T';
+    mk2[3] = 100;
+    storeMeanCurrent(mk2, 2.0);
+    const std::string record =
+        padded(std::string(reinterpret_cast<const char*>(mk2.data()), mk2.size()) + "      1000");
+    const std::string mk2Offsets = [] {
+        std::string group;
+        for (double now : {7.0, 0.0, 0.0, 0.0}) {
+            char text[40];
+            std::snprintf(text, sizeof text, "O%9.2f %9.2f", now, now == 7.0 ? 3.0 : 0.0);
+            group += padded(text);
+        }
+        return group;
+    }();
+    f.config.lastNullValues = {7, 0, 0, 0};
+    const ProfileRefill refill =
+        f.refill(padded("VLXMK2  W227GPS") + kLineStart + kStart + record + mk2Offsets + record);
+    ASSERT_EQ(refill.points.size(), 2u);
+    const auto raw = decodeRecordedMk2(mk2, Mk2Settings{}, {});
+    EXPECT_DOUBLE_EQ(std::get<Mk2Reading>(refill.points[0].reading).channels[0], raw->channels[0] - 3);
+    EXPECT_DOUBLE_EQ(std::get<Mk2Reading>(refill.points[1].reading).channels[0], raw->channels[0] - 7);
+}
+
 TEST(ProfileRefill, PointsOfAProfilePane) {
     EXPECT_EQ(profilePointCount(310), 150u);
     EXPECT_EQ(profilePointCount(311), 150u);
