@@ -9,6 +9,7 @@
 #include "display/screen_log_wnd.h"
 #include "logging/data_file_reader.h"
 #include "review/map_replay.h"
+#include "review/profile_refill.h"
 
 namespace velox {
 
@@ -46,7 +47,18 @@ bool SurveyDisplay::mapShown() const {
     return control && control->mapViewActive();
 }
 
+bool SurveyDisplay::reviewActive() const {
+    const LoggingControl* control = screen_.control();
+    return control && control->reviewActive();
+}
+
 void SurveyDisplay::mapSizeChanged() { screen_.update(); }
+
+std::optional<DataFileReader> SurveyDisplay::openFileReader() const {
+    LoggingControl* control = screen_.control();
+    if (!control || !control->fileOpen() || control->dataFile().descriptor() < 0) return std::nullopt;
+    return DataFileReader::onDescriptor(control->dataFile().descriptor(), control->dataFile().recordLength());
+}
 
 void SurveyDisplay::onLayout() {
     // The screen itself may still be hidden here: the layout says whether the map is shown.
@@ -57,13 +69,68 @@ void SurveyDisplay::onLayout() {
 }
 
 void SurveyDisplay::replaySurvey(MapView& map) {
-    LoggingControl* control = screen_.control();
-    if (!control || !control->fileOpen()) return;
-    const DataFileReader reader = DataFileReader::onDescriptor(control->dataFile().descriptor(), RECORD_LENGTH);
-    replayFileToMap(reader, config_, swath_.scale(), map, [this, &map] {
-        map.advanceProgress();
-        screen_.mapWnd()->repaint();
-    });
+    const std::optional<DataFileReader> reader = openFileReader();
+    if (!reader) return;
+    const MapReplayResult result = replayFileToMap(*reader, config_, swath_.scale(), map, [this] { advanceProgress(); });
+    // A continued file's earlier survey belongs to the survey: fit all and the map-size check see it.
+    if (result.box && map.state().surveyBoxSet) {
+        map.state().extendSurveyBox(result.box->minEasting, result.box->minNorthing);
+        map.state().extendSurveyBox(result.box->maxEasting, result.box->maxNorthing);
+        context_.gpsFix.surveyBox = map.state().surveyBox;
+    }
+}
+
+void SurveyDisplay::refillProfiles() {
+    const std::optional<DataFileReader> reader = openFileReader();
+    if (!reader) return;
+    const bool mk2 = variant_.instrumentType == InstrumentType::Em61Mk2;
+    const CurveWnd* profile = screen_.curveWnd(mk2 ? 0 : 1);
+    const ProfileRefill refill = velox::refillProfiles(*reader, config_, profilePointCount(profile->width()));
+    if (mk2) mk2Panes_.clearProfiles();
+    else panes_.clearProfiles();
+    for (const RefillPoint& point : refill.points) {
+        if (const auto* lx2 = std::get_if<Lx2Reading>(&point.reading)) {
+            panes_.onReading(*lx2, refill.sensorCount, true);
+            if (point.mark) panes_.markProfiles();
+        } else {
+            mk2Panes_.onReading(std::get<Mk2Reading>(point.reading), true);
+            if (point.mark) mk2Panes_.markProfiles();
+        }
+    }
+}
+
+void SurveyDisplay::enterReview() {
+    map_.mapEnterReview();
+    screen_.update();
+}
+
+void SurveyDisplay::exitReview() {
+    map_.mapLeaveReview();
+    refillProfiles();
+    screen_.update();
+}
+
+void SurveyDisplay::showPleaseWait() {
+    map_.showMapMessage(MAP_MESSAGE_PLEASE_WAIT);
+    screen_.mapWnd()->repaint();
+}
+
+void SurveyDisplay::advanceProgress() {
+    map_.advanceProgress();
+    screen_.mapWnd()->repaint();
+}
+
+void SurveyDisplay::surveyOriginMoved(MapPoint origin) {
+    map_.setOrigin(origin.easting, origin.northing);
+    // The next fix places the live view anew around the operator.
+    map_.state().reanchorPending = map_.state().mapInitialised;
+}
+
+void SurveyDisplay::surveyContinued() {
+    swath_.updateScale();
+    map_.rebuild({.survey = true});
+    refillProfiles();
+    screen_.update();
 }
 
 void SurveyDisplay::redrawSurveyColours() {
@@ -122,14 +189,20 @@ void SurveyDisplay::speedScaleDialog() {
     }
 }
 
-void SurveyDisplay::mapSizeDialog() { mapApplySizeDialog(&screen_, map_, config_, screen_.messages(), sounds_); }
+void SurveyDisplay::mapSizeDialog() {
+    if (mapApplySizeDialog(&screen_, map_, config_, screen_.messages(), sounds_) == 1) refillProfiles();
+}
 
 void SurveyDisplay::alarmSettingsDialog() {
-    if (runAlarmSetupDialog(&screen_, variant_, config_) == 1) screen_.update();
+    if (runAlarmSetupDialog(&screen_, variant_, config_) != 1) return;
+    refillProfiles();
+    screen_.update();
 }
 
 void SurveyDisplay::audioOptionsDialog() {
-    if (runAudioOptionsDialog(&screen_, variant_, config_) == 1) screen_.update();
+    if (runAudioOptionsDialog(&screen_, variant_, config_) != 1) return;
+    refillProfiles();
+    screen_.update();
 }
 
 void SurveyDisplay::gpsWarningMaskDialog() {

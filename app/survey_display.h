@@ -16,6 +16,7 @@
 #include "display/map_view.h"
 #include "display/profile_panes.h"
 #include "display/swath.h"
+#include "logging/data_file_reader.h"
 #include "logging/logging_display.h"
 
 namespace velox {
@@ -57,17 +58,28 @@ public:
     void loggingSuspended() override;
     int mapFullState() const override { return map_.mapFullState(); }
     void mapFullWarned() override { map_.mapFullWarned(); }
+    void enterReview() override;
+    void exitReview() override;
+    void zoomMap(bool zoomIn) override { map_.mapZoom(zoomIn); }
+    void fitAllMap() override { map_.mapFitAll(); }
+    void showPleaseWait() override;
+    void advanceProgress() override;
+    bool surveyBoxFitsMap(const SurveyBox& box, MapPoint origin) const override {
+        return map_.boxFitsTileLimits(box, origin);
+    }
+    void surveyOriginMoved(MapPoint origin) override;
+    void surveyContinued() override;
 
     // MapSink
     void startSurvey(MapPoint origin) override;
     void closeColourPiece() override;
     void onFix(const MapFix& fix) override;
-    bool inReview() const override { return false; }
+    bool inReview() const override { return reviewActive(); }
 
 private:
     // MapHost
     bool mapShown() const override;
-    bool reviewActive() const override { return false; }
+    bool reviewActive() const override;
     // No background files are loaded yet.
     void drawBackground(MapView&) override {}
     // The survey layer from the open data file.
@@ -75,6 +87,10 @@ private:
     void mapSizeChanged() override;
 
     void onLayout();
+    // The profile panes drawn afresh from the end of the open data file.
+    void refillProfiles();
+    // The open data file read by its own record length; nothing while none is open.
+    std::optional<DataFileReader> openFileReader() const;
     // The colours of the readings changed: the survey is drawn again from the file.
     void redrawSurveyColours();
     bool logging() const { return context_.logging.loggingState == LoggingState::Logging; }

@@ -488,7 +488,7 @@ void MapView::mapZoom(bool zoomIn) {
 
 void MapView::mapFitAll() {
     if (!reviewActive()) return;
-    const std::optional<FitAll> fit = fitAllView(state_, config_.cursorBandIndex);
+    const std::optional<FitAll> fit = fitAllView(state_, fitAllBox(), config_.cursorBandIndex);
     if (!fit) return;
     config_.mapSize = fit->mapSize;
     state_.scale = fit->scale;
@@ -501,11 +501,25 @@ void MapView::mapFitAll() {
     rebuild({});
 }
 
+std::optional<SurveyBox> MapView::fitAllBox() const {
+    if (!state_.surveyBoxSet) return std::nullopt;
+    return state_.surveyBox;
+}
+
+bool MapView::boxFitsTileLimits(const SurveyBox& box, MapPoint origin) const {
+    MapState around = state_;
+    around.originEasting = origin.easting;
+    around.originNorthing = origin.northing;
+    return !boxTileRange(box, around, state_.scale).beyondLimits();
+}
+
 void MapView::mapEnterReview() {
     liveMapSize_ = config_.mapSize;
     liveScale_ = state_.scale;
     liveColourMapView_ = config_.colourMapView;
     state_.reviewView = state_.liveView;
+    // The same picture without the cross-hair: review shows the survey, not the operator.
+    invalidateView();
 }
 
 void MapView::mapLeaveReview() {

@@ -100,6 +100,10 @@ public:
     void mapPan(PanDirection direction);
     void mapZoom(bool zoomIn);
     void mapFitAll();
+    // What fit all shows whole: the survey's positions (and what else the map holds); nothing before the first.
+    std::optional<SurveyBox> fitAllBox() const;
+    // Whether a box of positions fits the tile limits at the present scale around `origin`.
+    bool boxFitsTileLimits(const SurveyBox& box, MapPoint origin) const;
     void mapEnterReview();
     void mapLeaveReview();
     // An accepted map-size decision: size, grid interval and cursor band in

@@ -157,6 +157,15 @@ public:
     void loggingSuspended() override {}
     int mapFullState() const override { return MAP_HAS_ROOM; }
     void mapFullWarned() override {}
+    void enterReview() override {}
+    void exitReview() override {}
+    void zoomMap(bool) override {}
+    void fitAllMap() override {}
+    void showPleaseWait() override {}
+    void advanceProgress() override {}
+    bool surveyBoxFitsMap(const SurveyBox&, MapPoint) const override { return true; }
+    void surveyOriginMoved(MapPoint) override {}
+    void surveyContinued() override {}
 
 private:
     QWidget* owner_;

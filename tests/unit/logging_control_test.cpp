@@ -17,6 +17,8 @@
 #include "config/survey_config.h"
 #include "config/survey_context.h"
 #include "data_file_test_support.h"
+#include "geo/utm.h"
+#include "logging/append_check.h"
 #include "logging/data_file_reader.h"
 #include "logging/instrument_procedures.h"
 #include "logging/logging_control.h"
@@ -153,7 +155,7 @@ TEST(LoggingStates, FileGoPauseExitWriteTheSurveyInOrder) {
     ASSERT_EQ(s.state(), LoggingState::StandBy);
     EXPECT_EQ(s.control->stateButtons()[0], "&Go");
     EXPECT_EQ(s.control->defaultButton(), 0);
-    EXPECT_EQ(s.control->mapButtonsEnabled(), 0x07Fu);  // review waits for review mode
+    EXPECT_EQ(s.control->mapButtonsEnabled(), 0x08Fu);  // pans and "Enter Rev&iew"; zoom and fit wait for review
     const std::string name = s.control->dataFile().path().filename().string();
     EXPECT_EQ(s.control->fileText(), "File: " + name);
 
@@ -173,7 +175,7 @@ TEST(LoggingStates, FileGoPauseExitWriteTheSurveyInOrder) {
     EXPECT_EQ(s.context.run.loggingTimeMs, 4200u);
     EXPECT_EQ(s.acquisition.decimation, 1u);
     EXPECT_FALSE(s.control->pauseHintShown());
-    EXPECT_EQ(s.control->mapButtonsEnabled(), 0x00Fu);  // the pan buttons: no zoom, fit or review outside review
+    EXPECT_EQ(s.control->mapButtonsEnabled(), 0x08Fu);  // the pan buttons and "Enter Rev&iew" again
 
     s.control->exitLogging();
     EXPECT_EQ(s.state(), LoggingState::Closed);
@@ -252,16 +254,142 @@ TEST(LoggingStates, FileWithTheInstrumentDisabledZeroesBothOffsets) {
     EXPECT_DOUBLE_EQ(lx2.context.derived.swathToLeftEdge - lx2.context.derived.swathToRightEdge, 2 * 0.5);
 }
 
-TEST(LoggingStates, ContinuingAnExistingFileIsRefusedForNow) {
+// A file of this program, written by an earlier run with the same settings.
+std::filesystem::path earlierFile(Screen& s) {
+    s.context.gpsFix.firstFixSeen = true;
+    s.toStandBy();
+    const std::filesystem::path path = s.control->dataFile().path();
+    s.control->exitLogging();
+    return path;
+}
+
+TEST(LoggingStates, AContinuedFileGetsItsHeaderAfterEveryCheckPassed) {
     Screen s;
-    s.picker.chosen = s.data.path() / "old.RX2";
-    test::writeFile(*s.picker.chosen, "VLXLX2  W108GPS...");
+    test::RecordingDisplay map;
+    s.control->setDisplay(&map);
+    const std::filesystem::path path = earlierFile(s);
+    const std::string before = test::readFile(path);
+
+    Screen again;
+    again.control->setDisplay(&map);
+    again.context.gpsFix.firstFixSeen = true;
+    again.picker.chosen = path;
+    again.control->file();
+    EXPECT_EQ(again.state(), LoggingState::StandBy);
+    const std::string after = test::readFile(path);
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_EQ(after.substr(0, before.size()), before) << "the earlier records stay as they were";
+    EXPECT_EQ(after.substr(before.size(), 3), "vLX") << "the continuation tag, lower-cased";
+    ASSERT_FALSE(again.messages.shown().empty());
+    EXPECT_EQ(again.messages.shown().back().text, appendPositionsText(0));
+    EXPECT_EQ(map.calls.back(), "continued");
+}
+
+TEST(LoggingStates, ARefusedContinuationLeavesTheFileByteIdentical) {
+    const struct {
+        const char* what;
+        std::string bytes;  // empty: an earlier file of this program
+        std::function<void(Screen&, test::RecordingDisplay&)> change;
+        std::string text;
+    } cases[] = {
+        {"a damaged first record", "VLXLX2  W108GPS...", [](Screen&, test::RecordingDisplay&) {},
+         "Invalid File Format.\r\nFile Record # 1 invalid.\r\nThe file will be closed."},
+        {"no valid fix yet", "", [](Screen& s, test::RecordingDisplay&) { s.context.gpsFix.firstFixSeen = false; },
+         "Valid GPS position must be \r\nreceived to append file.\r\nCheck settings and GPS performance."},
+        {"a map too small", "", [](Screen&, test::RecordingDisplay& map) { map.boxFits = false; },
+         APPEND_MAP_TOO_SMALL_TEXT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen first;
+        test::RecordingDisplay map;
+        std::filesystem::path path = first.data.path() / "old.RX2";
+        if (c.bytes.empty())
+            path = earlierFile(first);
+        else
+            test::writeFile(path, c.bytes);
+        const std::string before = test::readFile(path);
+        Screen s;
+        s.control->setDisplay(&map);
+        s.context.gpsFix.firstFixSeen = true;
+        c.change(s, map);
+        s.picker.chosen = path;
+        s.control->file();
+        EXPECT_EQ(s.state(), LoggingState::Monitoring);
+        EXPECT_FALSE(s.control->fileOpen());
+        ASSERT_FALSE(s.messages.shown().empty());
+        EXPECT_EQ(s.messages.shown().back().text, c.text);
+        EXPECT_EQ(test::readFile(path), before);
+    }
+}
+
+TEST(LoggingStates, AFileOfTheNeighbouringZoneMovesTheSurveyIntoItsZone) {
+    Screen morning;
+    morning.context.gpsFix.zone.utmZone = 60;
+    const std::filesystem::path path = earlierFile(morning);
+
+    Screen s;
+    test::RecordingDisplay map;
+    s.control->setDisplay(&map);
+    s.context.gpsFix.firstFixSeen = true;
+    SurveyZone& zone = s.context.gpsFix.zone;
+    zone.utmZone = 1;
+    zone.zoneReferenceLatitude = -41.0;
+    zone.zoneReferenceLongitude = -179.5;  // zone 1, beside zone 60 across the date line
+    s.picker.chosen = path;
     s.control->file();
-    EXPECT_EQ(s.state(), LoggingState::Monitoring);
-    EXPECT_FALSE(s.control->fileOpen());
-    ASSERT_EQ(s.messages.shown().size(), 1u);
-    EXPECT_EQ(s.messages.shown()[0].text, std::string(CONTINUE_REFUSED_TEXT));
-    EXPECT_EQ(test::readFile(*s.picker.chosen), "VLXLX2  W108GPS...");
+    ASSERT_EQ(s.state(), LoggingState::StandBy);
+    EXPECT_EQ(zone.utmZone, 60);
+    int fixed = 60;
+    const UtmCoordinates expected = geodeticToUtm(-41.0, -179.5, fixed, true);
+    EXPECT_DOUBLE_EQ(s.context.gpsFix.origin.easting, expected.easting);
+    EXPECT_DOUBLE_EQ(s.context.gpsFix.origin.northing, expected.northing);
+    EXPECT_NE(std::find(map.calls.begin(), map.calls.end(), "originMoved"), map.calls.end());
+}
+
+TEST(LoggingReview, EnterZoomFitAllAndLeaveByButtonsAndKeys) {
+    Screen s;
+    test::RecordingDisplay map;
+    s.control->setDisplay(&map);
+    s.context.gpsFix.firstFixSeen = true;
+    s.toStandBy();
+    map.calls.clear();
+    s.control->keyDown('I');
+    ASSERT_TRUE(s.control->reviewActive());
+    for (int i = 0; i < kStateButtonCount; ++i) EXPECT_FALSE(s.control->stateButtonEnabled(i));
+    s.control->keyDown(KEY_PLUS);
+    s.control->keyDown(KEY_MINUS);
+    s.control->keyDown('F');
+    s.control->keyDown('G');  // Go waits for the end of review
+    s.control->keyDown('M');  // so does the menu
+    s.control->keyDown('X');  // and Exit
+    s.control->keyDown(KEY_LEFT);
+    s.control->keyDown('E');
+    EXPECT_FALSE(s.control->reviewActive());
+    EXPECT_EQ(map.calls, (std::vector<std::string>{"review", "zoomIn", "zoomOut", "fitAll", "panLeft", "reviewLeft"}));
+    EXPECT_EQ(s.state(), LoggingState::StandBy);
+    EXPECT_TRUE(s.host.lastMenu == std::nullopt);
+
+    map.calls.clear();
+    s.control->buttonCommand(BTN_MAP_FIRST + 7);  // "Enter Rev&iew"
+    s.control->buttonCommand(BTN_MAP_FIRST + 6);  // "&Fit All"
+    s.control->buttonCommand(BTN_MAP_FIRST + 8);  // "&Exit Review"
+    EXPECT_EQ(map.calls, (std::vector<std::string>{"review", "fitAll", "reviewLeft"}));
+}
+
+TEST(LoggingReview, OnlyFromStandByOnTheVeloxLine) {
+    Screen monitoring;
+    test::RecordingDisplay map;
+    monitoring.control->setDisplay(&map);
+    monitoring.control->keyDown('I');
+    EXPECT_FALSE(monitoring.control->reviewActive()) << "no file open";
+
+    Screen orv(Variant{InstrumentType::Em61Lx2, ProductLine::Orv});
+    orv.control->setDisplay(&map);
+    orv.context.gpsFix.firstFixSeen = true;
+    orv.toStandBy();
+    orv.control->keyDown('I');
+    EXPECT_FALSE(orv.control->reviewActive()) << "the Orv line has no review";
 }
 
 TEST(LoggingStates, MapFullRefusesGoAndPauseWarnsOnce) {
@@ -624,9 +752,9 @@ TEST(LoggingDisplayCommands, ButtonsKeysAndMenusReachTheDisplay) {
              c.keyDown(KEY_LEFT);
          },
          {}},
-        {"zoom, fit and review wait for review mode", true,
+        {"zoom and fit wait for review mode", true,
          [](LoggingControl& c) {
-             for (int id = BTN_MAP_FIRST + 4; id < BTN_MAP_FIRST + kMapButtonCount; ++id) c.buttonCommand(id);
+             for (int id = BTN_MAP_FIRST + 4; id <= BTN_MAP_FIRST + 6; ++id) c.buttonCommand(id);
          },
          {}},
         {"display menus", true,
