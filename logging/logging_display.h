@@ -33,6 +33,11 @@ public:
     virtual int mapFullState() const = 0;
     // The operator was told at a pause that the map is full.
     virtual void mapFullWarned() = 0;
+    // "Enter Background Files" (the map is shown) and "Remove Background Files".
+    virtual void enterBackgroundFiles() = 0;
+    virtual void removeBackgroundFiles() = 0;
+    // Logging ended: the background files' temporary files are deleted.
+    virtual void surveyEnded() = 0;
 };
 
 inline constexpr int MAP_HAS_ROOM = 0;

@@ -157,6 +157,9 @@ public:
     void loggingSuspended() override {}
     int mapFullState() const override { return MAP_HAS_ROOM; }
     void mapFullWarned() override {}
+    void enterBackgroundFiles() override {}
+    void removeBackgroundFiles() override {}
+    void surveyEnded() override {}
 
 private:
     QWidget* owner_;

@@ -125,6 +125,9 @@ public:
     void loggingSuspended() override { calls.push_back("suspended"); }
     int mapFullState() const override { return mapFull; }
     void mapFullWarned() override { mapFull = MAP_FULL_WARNED; }
+    void enterBackgroundFiles() override { calls.push_back("enterBackground"); }
+    void removeBackgroundFiles() override { calls.push_back("removeBackground"); }
+    void surveyEnded() override { calls.push_back("ended"); }
     std::vector<std::string> calls;
     int mapFull = MAP_HAS_ROOM;
 };
