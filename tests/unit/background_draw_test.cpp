@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "background/background_files.h"
+#include "background/background_load_form.h"
 #include "background/background_record.h"
 #include "platform/text.h"
 #include "recording_fakes.h"
@@ -284,6 +285,55 @@ TEST(BackgroundCommands, TenFilesAtMost) {
     f.files.enter();
     EXPECT_EQ(f.titles(), (std::vector<std::string>{"INFORMATION: Maximum 10 background files already loaded"}));
     EXPECT_EQ(f.host.loadDialogs, BACKGROUND_FILE_MAX);
+}
+
+TEST(BackgroundLoadDialog, TheTypeDecidesWhatCanBeChosen) {
+    test::TempDataRoot root;
+    SurveyConfig config;
+    config.backgroundFileType = BACKGROUND_DATA_FILE;
+    config.backgroundPositionsDisplay = 11;
+    BackgroundLoadForm velox({InstrumentType::Em61Lx2, ProductLine::Velox}, config, 3);
+    DialogForm& form = velox.form();
+    EXPECT_EQ(form.templateName, "BACKGROUNDFILELOADVL");
+    EXPECT_EQ(form.title, "Load BackGround File");
+    EXPECT_EQ(form.find(IDC_BG_COUNT)->label, "3");
+    EXPECT_EQ(form.find(IDC_BG_FILE_TYPE)->items.size(), 3u);
+    EXPECT_EQ(form.find(IDC_BG_POSITIONS)->items.size(), 12u);
+    EXPECT_EQ(form.find(IDC_BG_POSITIONS)->items[4], "Display Positions as Separate Medium Squares");
+    EXPECT_EQ(form.selection(IDC_BG_POSITIONS), 11);
+    const auto enabled = [&] {
+        std::string states;
+        for (int id : {IDC_BG_COORDINATES, IDC_BG_EASTING, IDC_BG_NORTHING, IDC_BG_DELIMITER, IDC_BG_LABELS})
+            states += form.find(id)->enabled ? '1' : '0';
+        return states;
+    };
+    EXPECT_EQ(enabled(), "00000");
+    EXPECT_EQ(form.find(IDC_BG_TYPE_HINT)->label, "(files H31, T31, H61, P61, GXY, etc., V2.0 & later)");
+    EXPECT_EQ(form.find(IDC_BG_DATUM_NOTE)->label, "");
+    form.select(IDC_BG_FILE_TYPE, BACKGROUND_ASCII_LABELS);
+    velox.changed(IDC_BG_FILE_TYPE);
+    EXPECT_EQ(enabled(), "11111");
+    EXPECT_EQ(form.find(IDC_BG_TYPE_HINT)->label, "(files ASC, TXT, DAT, and XYZ)");
+    EXPECT_EQ(form.find(IDC_BG_DATUM_NOTE)->label, "Coordinates in ASCII file must be in WGS1984 Datum");
+    form.select(IDC_BG_FILE_TYPE, BACKGROUND_ASCII);
+    velox.changed(IDC_BG_FILE_TYPE);
+    EXPECT_EQ(enabled(), "11110");
+    form.select(IDC_BG_LABELS, 5);
+    form.select(IDC_BG_EASTING, 2);
+    RecordingMessages messages;
+    EXPECT_TRUE(velox.accept(messages).accepted);
+    EXPECT_EQ(config.backgroundFileType, BACKGROUND_ASCII);
+    EXPECT_EQ(config.backgroundEastingColumn, 2);
+    EXPECT_EQ(config.backgroundLabelsColumn, 5);
+
+    // The Orv line: two types, four styles, no labels column, which keeps its value.
+    BackgroundLoadForm orv({InstrumentType::Em61Lx2, ProductLine::Orv}, config, 0);
+    EXPECT_EQ(orv.form().templateName, "BACKGROUNDFILELOAD");
+    EXPECT_EQ(orv.form().find(IDC_BG_FILE_TYPE)->items.size(), 2u);
+    EXPECT_EQ(orv.form().find(IDC_BG_POSITIONS)->items.size(), 4u);
+    EXPECT_FALSE(orv.form().has(IDC_BG_LABELS));
+    EXPECT_TRUE(orv.accept(messages).accepted);
+    EXPECT_EQ(config.backgroundLabelsColumn, 5);
 }
 
 }  // namespace
