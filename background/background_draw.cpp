@@ -60,9 +60,10 @@ DrawCounts drawBackgroundRecords(std::istream& in, std::optional<int> expected, 
     return counts;
 }
 
-NewBackgroundVerdict judgeNewBackground(const DrawCounts& counts, int recordCount, int tooLong,
+NewBackgroundVerdict judgeNewBackground(const DrawCounts& counts, int recordCount, int tooLong, bool dataFile,
                                         const std::string& displayName) {
-    const std::string tooLongLine = tooLong > 0 ? formatText("Number of lines too long: %d\r\n", tooLong) : "";
+    const std::string tooLongLine =
+        tooLong > 0 ? formatText("Number of %s too long: %d\r\n", dataFile ? "sentences" : "lines", tooLong) : "";
     if (recordCount == 0)
         return {false, BackgroundMessage{"FILE ERROR", "Check background file structure." +
                                                            (tooLong > 0 ? "\r\n" + tooLongLine : std::string())}};

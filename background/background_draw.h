@@ -60,9 +60,9 @@ struct NewBackgroundVerdict {
     std::optional<BackgroundMessage> message;
 };
 // Whether a file just imported and drawn joins the list, and what the
-// operator is told: `recordCount` records were written, `tooLong` lines or
-// sentences were skipped for their length.
-NewBackgroundVerdict judgeNewBackground(const DrawCounts& counts, int recordCount, int tooLong,
+// operator is told: `recordCount` records were written, `tooLong` lines (of
+// an ASCII file) or sentences (of a data file) were skipped for their length.
+NewBackgroundVerdict judgeNewBackground(const DrawCounts& counts, int recordCount, int tooLong, bool dataFile,
                                         const std::string& displayName);
 
 }  // namespace velox

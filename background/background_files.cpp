@@ -61,7 +61,7 @@ void BackgroundFiles::enter() {
     const DrawCounts drawn = drawBackgroundRecords(records, counts->records, style, labels, host_.canvas());
     records.close();
     const NewBackgroundVerdict verdict =
-        judgeNewBackground(drawn, counts->records, counts->tooLong, toUtf8(entry.displayName));
+        judgeNewBackground(drawn, counts->records, counts->tooLong, dataFile, toUtf8(entry.displayName));
     if (verdict.added) {
         list_.add(std::move(entry));
     } else {

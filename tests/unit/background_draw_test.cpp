@@ -103,25 +103,26 @@ TEST(BackgroundDraw, TheOperatorIsToldAboutANewFile) {
         DrawCounts counts;
         int recordCount;
         int tooLong;
+        bool dataFile;
         bool added;
         std::optional<std::string> title;
         std::string text;
     };
     const std::vector<Case> cases{
-        {"all drawn", {4, 0, 4, false}, 4, 0, true, {}, ""},
-        {"some invalid", {4, 1, 2, false}, 4, 0, true, "WARNING",
+        {"all drawn", {4, 0, 4, false}, 4, 0, false, true, {}, ""},
+        {"some invalid", {4, 1, 2, false}, 4, 0, false, true, "WARNING",
          "Number of points in background file: 4\r\nNumber of invalid points: 1\r\n"},
-        {"lines too long", {2, 0, 2, false}, 2, 3, true, "WARNING",
+        {"lines too long", {2, 0, 2, false}, 2, 3, false, true, "WARNING",
          "Number of points in background file: 2\r\nNumber of invalid points: 0\r\nNumber of lines too long: 3\r\n"},
-        {"no records", {}, 0, 0, false, "FILE ERROR", "Check background file structure."},
-        {"no records, lines too long", {}, 0, 1, false, "FILE ERROR",
-         "Check background file structure.\r\nNumber of lines too long: 1\r\n"},
+        {"no records", {}, 0, 0, false, false, "FILE ERROR", "Check background file structure."},
+        {"no records, sentences too long", {}, 0, 1, true, false, "FILE ERROR",
+         "Check background file structure.\r\nNumber of sentences too long: 1\r\n"},
         // Breaks and points beyond the limits only: nothing to show, for marks as for lines.
-        {"nothing drawable", {3, 1, 0, false}, 3, 0, false, "STOP", "All points in background file are invalid\r\n"},
-        {"read error", {1, 0, 1, true}, 2, 0, false, "WARNING", " Unexpected error B$1\r\n processing file:\r\n LINE1.TXT"},
+        {"nothing drawable", {3, 1, 0, false}, 3, 0, false, false, "STOP", "All points in background file are invalid\r\n"},
+        {"read error", {1, 0, 1, true}, 2, 0, false, false, "WARNING", " Unexpected error B$1\r\n processing file:\r\n LINE1.TXT"},
     };
     for (const Case& c : cases) {
-        const NewBackgroundVerdict verdict = judgeNewBackground(c.counts, c.recordCount, c.tooLong, "LINE1.TXT");
+        const NewBackgroundVerdict verdict = judgeNewBackground(c.counts, c.recordCount, c.tooLong, c.dataFile, "LINE1.TXT");
         EXPECT_EQ(verdict.added, c.added) << c.name;
         ASSERT_EQ(verdict.message.has_value(), c.title.has_value()) << c.name;
         if (!verdict.message) continue;
