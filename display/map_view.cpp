@@ -381,7 +381,7 @@ void MapView::mapStartSurvey() {
     liveScale_ = state_.scale;
     recomputeGrid();
     pinViews();
-    if (context_.ports.gpsEnabled) showMapMessage(MAP_MESSAGE_WAITING_FOR_GPS);
+    if (context_.run.gpsEnabled) showMapMessage(MAP_MESSAGE_WAITING_FOR_GPS);
 }
 
 void MapView::setOrigin(double easting, double northing) {

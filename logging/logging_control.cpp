@@ -156,7 +156,7 @@ LoggingControl::LoggingControl(const Variant& variant, SurveyConfig& config, Sur
 
 void LoggingControl::resetRunFlags() {
     auto& logging = context_.logging;
-    logging.softMarkerActive = false;
+    context_.run.softMarkerActive = false;
     logging.instrumentLinkBroken = false;
     logging.lostShown = false;
     pauseHintShown_ = false;
@@ -205,7 +205,7 @@ bool LoggingControl::polledInstrument() const {
 }
 
 void LoggingControl::showLoggingScreen() {
-    context_.screen.screenState = 1;
+    context_.logging.screenState = 1;
     links_.host.showLoggingScreen();
     if (display_) display_->surveyStarted();
     busyWait(kShowScreenWaitMs);
@@ -308,7 +308,7 @@ bool LoggingControl::panKey(int key) {
 }
 
 void LoggingControl::openMenu() {
-    if (context_.screen.screenState != 1 || state() == LoggingState::Logging) return;
+    if (context_.logging.screenState != 1 || state() == LoggingState::Logging) return;
     const int chosen = links_.host.popupMenu(loggingPopupMenu(variant_.instrumentType, fileOpen()));
     if (chosen != 0) menuCommand(chosen);
 }
@@ -343,7 +343,7 @@ bool LoggingControl::available(int command) {
 }
 
 void LoggingControl::menuCommand(int id) {
-    if (context_.screen.screenState != 1 || state() == LoggingState::Closed || procedureRunning_) return;
+    if (context_.logging.screenState != 1 || state() == LoggingState::Closed || procedureRunning_) return;
     if (!variantHasCommand(variant_.instrumentType, id) || !available(id)) return;
     switch (id) {
         case MENU_NEW_LINE: newLine(); break;
@@ -489,7 +489,7 @@ void LoggingControl::go() {
     dataFile_.acceptGpsGroups();
     if (display_) display_->loggingResumed();
     context_.logging.loggingState = LoggingState::Logging;
-    context_.logging.loggingResumeTick = now;
+    context_.run.loggingResumeTick = now;
     links_.host.refresh();
 }
 
@@ -497,7 +497,7 @@ void LoggingControl::pause() {
     if (state() != LoggingState::Logging) return;
     auto& logging = context_.logging;
     logging.loggingState = LoggingState::StandBy;
-    logging.softMarkerActive = false;
+    context_.run.softMarkerActive = false;
     pauseHintShown_ = false;
     if (display_) display_->loggingSuspended();
     // A GPS group the reader is writing now goes in before "PAUSED", or not at all.
@@ -505,7 +505,7 @@ void LoggingControl::pause() {
     const bool mapFull = mapFullState() == MAP_FULL;
     dataFile_.writeEvent(mapFull ? PAUSED_MAP_FULL_EVENT : PAUSED_EVENT);
     dataFile_.reopen();
-    logging.loggingTimeMs = logging.lastLoggingTotalMs;
+    context_.run.loggingTimeMs = context_.run.lastLoggingTotalMs;
     if (instrumentEnabled()) {
         if (config_.surveyMode == SURVEY_WHEEL) {
             links_.acquisition.stopWheelTriggering();
@@ -531,8 +531,8 @@ void LoggingControl::pause() {
 }
 
 void LoggingControl::resetLineCounters() {
-    context_.acquisition.readingCount = 0;
-    context_.acquisition.stationStarted = false;
+    context_.run.readingCount = 0;
+    context_.run.stationStarted = false;
 }
 
 void LoggingControl::writeLineStartGroup() {
@@ -550,7 +550,7 @@ void LoggingControl::quickLine() {
     const std::string question = "New Line: " + toStoredBytes(line);
     if (links_.messages.show("Quick Line", question, MessageButtons::YesNo) != 1) return;
 
-    ++context_.logging.lineCount;
+    ++context_.run.lineCount;
     resetLineCounters();
     auto& derived = context_.derived;
     config_.surveyLine = line;
@@ -591,7 +591,7 @@ void LoggingControl::newLine() {
     context_.derived.stationIncrement = entry->stationIncrement;
     saveSettingsNow();
     writeLineStartGroup();
-    ++context_.logging.lineCount;
+    ++context_.run.lineCount;
     resetLineCounters();
     links_.host.refresh();
 }
@@ -649,16 +649,16 @@ void LoggingControl::exitLogging() {
         dataFile_.close();
         dataFile_.setBaseName({});
         resetLineCounters();
-        logging.lineCount = 0;
-        logging.loggingTimeMs = 0;
-        logging.loggingResumeTick = 0;
-        logging.lastLoggingTotalMs = 0;
+        context_.run.lineCount = 0;
+        context_.run.loggingTimeMs = 0;
+        context_.run.loggingResumeTick = 0;
+        context_.run.lastLoggingTotalMs = 0;
     }
     // The next survey of this run gets its full count of positions.
     context_.gpsReader.loggedFixCount = 0;
     context_.derived.workingGpsOffsetY = config_.gpsOffsetY;
     computeSwathExtents(variant_, config_, context_);
-    logging.softMarkerActive = false;
+    context_.run.softMarkerActive = false;
     logging.instrumentLinkBroken = false;
     logging.lostShown = false;
     mapButtons_ = 0;
@@ -666,14 +666,14 @@ void LoggingControl::exitLogging() {
     // The background files belong to the logging run, with or without a data file.
     if (display_) display_->surveyEnded();
     logging.loggingState = LoggingState::Closed;
-    context_.screen.screenState = 0;
+    context_.logging.screenState = 0;
     links_.host.showStartScreen();
 }
 
 // --- keys
 
 void LoggingControl::keyDown(int key) {
-    if (context_.screen.screenState != 1) return;
+    if (context_.logging.screenState != 1) return;
     if (state() == LoggingState::Logging) keyWhileLogging(key);
     else if (state() != LoggingState::Closed) keyWhileNotLogging(key);
 }
@@ -681,16 +681,16 @@ void LoggingControl::keyDown(int key) {
 void LoggingControl::keyUp(int key) {
     // A marker key released in any state clears the marker, so that it never sticks.
     if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.pauseKey == 0 && isSoftMarkerKey(key) &&
-        context_.logging.softMarkerActive) {
-        context_.logging.softMarkerActive = false;
+        context_.run.softMarkerActive) {
+        context_.run.softMarkerActive = false;
         links_.host.refresh();
     }
 }
 
 void LoggingControl::keyWhileLogging(int key) {
     if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.pauseKey == 0 && isSoftMarkerKey(key)) {
-        if (config_.softMarkerKey == 1 && !context_.logging.softMarkerActive) {
-            context_.logging.softMarkerActive = true;
+        if (config_.softMarkerKey == 1 && !context_.run.softMarkerActive) {
+            context_.run.softMarkerActive = true;
             links_.host.refresh();
         }
         return;
@@ -774,7 +774,7 @@ void LoggingControl::watchEm61() {
 void LoggingControl::watchEm61Link() {
     auto& logging = context_.logging;
     if (state() == LoggingState::Logging && logging.instrumentLinkBroken) dataFile_.writeEvent(CONNECTION_BREAK_EVENT);
-    const uint32_t silence = tickNow() - context_.acquisition.lastDataTick;
+    const uint32_t silence = tickNow() - context_.logging.lastDataTick;
     if (silence <= connectionTimeoutMs(variant_.instrumentType)) return;
     logging.instrumentLinkBroken = true;
     if (!logging.lostShown.exchange(true)) links_.host.refresh();

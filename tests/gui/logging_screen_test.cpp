@@ -198,7 +198,7 @@ private slots:
 
         QVERIFY(s.log()->isVisible());
         QVERIFY(!s.startButtonsShown());
-        QCOMPARE(s.context.screen.screenState.load(), 1);
+        QCOMPARE(s.context.logging.screenState.load(), 1);
         QCOMPARE(s.status(), QStringLiteral("Monitoring (Auto)"));
         QCOMPARE(visibleStateButtons(s.log()),
                  (QStringList{"&File", "N&ull", "E&xit", "&Menu"}));
@@ -239,9 +239,9 @@ private slots:
 
         // A held arrow marks the readings and does not pause.
         QTest::keyPress(s.log(), Qt::Key_Left);
-        QVERIFY(s.context.logging.softMarkerActive);
+        QVERIFY(s.context.run.softMarkerActive);
         QTest::keyRelease(s.log(), Qt::Key_Left);
-        QVERIFY(!s.context.logging.softMarkerActive);
+        QVERIFY(!s.context.run.softMarkerActive);
         QCOMPARE(s.state(), LoggingState::Logging);
 
         s.key(Qt::Key_Space);  // any key pauses
@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(s.state(), LoggingState::Closed);
         QVERIFY(!s.log()->isVisible());
         QVERIFY(s.startButtonsShown());
-        QCOMPARE(s.context.screen.screenState.load(), 0);
+        QCOMPARE(s.context.logging.screenState.load(), 0);
         QVERIFY(s.acquisition.called("stopReaders"));
         QCOMPARE(s.context.ports.instrumentPortState.load(), 0);
         QCOMPARE(s.context.ports.gpsPortState.load(), 0);
@@ -421,7 +421,7 @@ private slots:
         QCOMPARE(seen.text, text);
         QVERIFY(!s.log()->isVisible());
         QVERIFY(s.startButtonsShown());
-        QCOMPARE(s.context.screen.screenState.load(), 0);
+        QCOMPARE(s.context.logging.screenState.load(), 0);
         QCOMPARE(s.context.ports.instrumentPortState.load(), 0);
         QCOMPARE(s.context.ports.gpsPortState.load(), 0);
         QVERIFY(!QApplication::activeModalWidget());  // one message only

@@ -55,7 +55,7 @@ struct MapFixture {
         config.gridInterval = gridInterval;  // 7: 17.5 px apart at map size 40
         config.mapSize = 40 * (pane - 2) / 100;
         palette = createPalette(config);
-        context.ports.gpsEnabled = 1;
+        context.run.gpsEnabled = 1;
         map = std::make_unique<MapView>(config, context, palette, fonts.fontBold28, fonts.fontText);
         map->setHost(&host);
         map->setPaneSize(pane, pane);

@@ -49,7 +49,7 @@ struct Screen {
         control->enterMonitoring();
         control->enableStateButtons();
         control->setTimerPeriod(100);
-        context.screen.screenState = 1;
+        context.logging.screenState = 1;
     }
     LoggingState state() const { return control->state(); }
     void toStandBy() {
@@ -165,12 +165,12 @@ TEST(LoggingStates, FileGoPauseExitWriteTheSurveyInOrder) {
     EXPECT_EQ(s.control->mapButtonsEnabled(), 0u);
     EXPECT_EQ(s.acquisition.decimation, s.context.derived.recordsPerReading);
     EXPECT_EQ(s.control->dataFile().loggingStartTick(), s.clock.tick);
-    EXPECT_EQ(s.context.logging.loggingResumeTick, s.clock.tick);
+    EXPECT_EQ(s.context.run.loggingResumeTick, s.clock.tick);
 
-    s.context.logging.lastLoggingTotalMs = 4200;  // what the reading handler showed last
+    s.context.run.lastLoggingTotalMs = 4200;  // what the reading handler showed last
     s.control->keyDown('Q');                       // any key pauses
     ASSERT_EQ(s.state(), LoggingState::StandBy);
-    EXPECT_EQ(s.context.logging.loggingTimeMs, 4200u);
+    EXPECT_EQ(s.context.run.loggingTimeMs, 4200u);
     EXPECT_EQ(s.acquisition.decimation, 1u);
     EXPECT_FALSE(s.control->pauseHintShown());
     EXPECT_EQ(s.control->mapButtonsEnabled(), 0x00Fu);  // the pan buttons: no zoom, fit or review outside review
@@ -181,7 +181,7 @@ TEST(LoggingStates, FileGoPauseExitWriteTheSurveyInOrder) {
     EXPECT_EQ(s.host.timerPeriod, 0u);
     EXPECT_TRUE(s.acquisition.called("stopReaders"));
     EXPECT_FALSE(s.control->fileOpen());
-    EXPECT_EQ(s.context.logging.loggingTimeMs, 0u);
+    EXPECT_EQ(s.context.run.loggingTimeMs, 0u);
 
     const std::vector<DataRecord> records = s.records();
     ASSERT_GE(records.size(), 4u);
@@ -205,7 +205,7 @@ TEST(LoggingStates, ExitFromStandByAsksFirst) {
     s.control->keyDown('X');
     EXPECT_EQ(s.state(), LoggingState::Closed);
     EXPECT_FALSE(s.control->fileOpen());
-    EXPECT_EQ(s.context.logging.lineCount, 0);
+    EXPECT_EQ(s.context.run.lineCount, 0);
 }
 
 TEST(LoggingStates, ExitFromMonitoringAsksNothing) {
@@ -215,7 +215,7 @@ TEST(LoggingStates, ExitFromMonitoringAsksNothing) {
     s.control->keyDown('X');
     EXPECT_TRUE(s.messages.shown().empty());
     EXPECT_EQ(s.state(), LoggingState::Closed);
-    EXPECT_EQ(s.context.screen.screenState.load(), 0);
+    EXPECT_EQ(s.context.logging.screenState.load(), 0);
     EXPECT_EQ(s.context.derived.workingGpsOffsetY, 1.5);
 }
 
@@ -345,7 +345,7 @@ TEST(LoggingStates, PolledMk2IsPolledAtTheReadingPeriodWhileLogging) {
     s.control->pause();
     EXPECT_EQ(s.host.timerPeriod, 100u) << "back to the polls of Monitoring";
 
-    s.context.acquisition.lastDataTick = s.clock.tick.load();
+    s.context.logging.lastDataTick = s.clock.tick.load();
     s.context.em61.readerReady = true;
     s.control->onTimer();
     EXPECT_EQ(s.acquisition.calls.back(), "poll");
@@ -400,14 +400,14 @@ TEST(LoggingStates, AFileThatCannotBeReopenedKeepsItsNameCountsItsLossesAndIsRet
     std::filesystem::rename(aside, path);
     s.control->onStatusTick();
     EXPECT_TRUE(s.control->dataFile().writable());
-    s.context.logging.lineCount = 3;
+    s.context.run.lineCount = 3;
     s.control->pause();
     EXPECT_EQ(s.events(), (std::vector<std::string>{"X$STARTED", "XPAUSED", "XPAUSED"}));
 
     s.messages.answers["Confirm Exit"] = 1;
     s.control->exitLogging();
     EXPECT_FALSE(s.control->fileOpen());
-    EXPECT_EQ(s.context.logging.lineCount, 0);
+    EXPECT_EQ(s.context.run.lineCount, 0);
     EXPECT_EQ(s.control->fileText(), "File:        ");
 }
 
@@ -468,10 +468,10 @@ TEST(LoggingKeys, SoftMarkerOnArrowsAndDigitsWithAnyKeyPausing) {
         s.control->keyDown(key);
         const std::string label = instrumentName(variant.instrumentType) + " pauseKey " + std::to_string(pauseKey) +
                                   " marker " + std::to_string(softMarkerKey) + " key " + std::to_string(key);
-        EXPECT_EQ(s.context.logging.softMarkerActive, marker) << label;
+        EXPECT_EQ(s.context.run.softMarkerActive, marker) << label;
         EXPECT_EQ(s.state(), pauses ? LoggingState::StandBy : LoggingState::Logging) << label;
         s.control->keyUp(key);
-        EXPECT_FALSE(s.context.logging.softMarkerActive) << label;
+        EXPECT_FALSE(s.context.run.softMarkerActive) << label;
     }
 }
 
@@ -765,7 +765,7 @@ TEST(LoggingProcedures, WhileOneRunsOnlyExitWorksAndLeavingGivesItUp) {
     EXPECT_EQ(s.events(), std::vector<std::string>{}) << "no comment went in";
 
     // The watchdog goes on watching while the instrument still sends.
-    s.context.acquisition.lastDataTick = s.clock.tick.load();
+    s.context.logging.lastDataTick = s.clock.tick.load();
     s.clock.tick += 500;
     s.control->onTimer();
     EXPECT_TRUE(s.context.logging.instrumentLinkBroken);
@@ -830,7 +830,7 @@ TEST(LoggingLines, QuickLineTable) {
         EXPECT_EQ(s.config.startStation, c.newStart);
         EXPECT_EQ(s.context.derived.stationValue, c.newStart);
         EXPECT_EQ(s.context.derived.stationIncrement, c.incrementSign * increment);
-        EXPECT_EQ(s.context.logging.lineCount, 1);
+        EXPECT_EQ(s.context.run.lineCount, 1);
 
         // The new line start is in the file, and the settings keep it.
         const std::vector<DataRecord> records = s.records();
@@ -852,7 +852,7 @@ TEST(LoggingLines, QuickLineAnsweredNoOrWithoutInstrumentChangesNothing) {
     s.messages.answers["Quick Line"] = 0;
     s.control->quickLine();
     EXPECT_EQ(s.config.surveyLine, u"1");
-    EXPECT_EQ(s.context.logging.lineCount, 0);
+    EXPECT_EQ(s.context.run.lineCount, 0);
 
     SurveyConfig c;
     c.instrumentEnabled = 0;
@@ -889,7 +889,7 @@ TEST(LoggingLines, NewLineDialogProposesAndStores) {
     EXPECT_EQ(s.config.startStation, 100.0);
     EXPECT_EQ(s.context.derived.stationValue, 100.0);
     EXPECT_EQ(s.context.derived.stationIncrement, 0.5);
-    EXPECT_EQ(s.context.logging.lineCount, 1);
+    EXPECT_EQ(s.context.run.lineCount, 1);
     const std::vector<DataRecord> records = s.records();
     std::optional<double> startStation;
     std::optional<char> direction;
@@ -903,21 +903,21 @@ TEST(LoggingLines, NewLineDialogProposesAndStores) {
     // Cancel changes nothing.
     s.host.newLine.reset();
     s.control->newLine();
-    EXPECT_EQ(s.context.logging.lineCount, 1);
+    EXPECT_EQ(s.context.run.lineCount, 1);
 }
 
 TEST(LoggingLines, NewStationAndCommentRecords) {
     Screen s;
     s.toStandBy();
-    s.context.acquisition.readingCount = 17;
-    s.context.acquisition.stationStarted = true;
+    s.context.run.readingCount = 17;
+    s.context.run.stationStarted = true;
     s.host.newStation = 42.25;
     s.control->keyDown('N');
     ASSERT_TRUE(s.host.lastStationView);
     EXPECT_EQ(s.host.lastStationView->currentLine, u"1");
     EXPECT_EQ(s.context.derived.stationValue, 42.25);
-    EXPECT_EQ(s.context.acquisition.readingCount, 0);
-    EXPECT_FALSE(s.context.acquisition.stationStarted);
+    EXPECT_EQ(s.context.run.readingCount, 0);
+    EXPECT_FALSE(s.context.run.stationStarted);
 
     s.host.commentText = u"";
     s.control->keyDown('C');
@@ -935,7 +935,7 @@ class Lx2Watchdog : public ::testing::Test {
 protected:
     void SetUp() override {
         s.toStandBy();
-        s.context.acquisition.lastDataTick = s.clock.tick.load();
+        s.context.logging.lastDataTick = s.clock.tick.load();
     }
     void silence(uint32_t ms) { s.clock.tick += ms; }
     Screen s;
