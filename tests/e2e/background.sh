@@ -28,6 +28,20 @@ menu_from_end() {
     return 1
 }
 
+# "Enter Background Files": the keys after $1 choose in the load dialog, the
+# picker opens file $1, which must be drawn without a message.
+load_background() {
+    local file=$1
+    shift
+    menu_from_end 2 'Load BackGround File' || fail "Enter Background Files opened no load dialog"
+    in_dialog 'Load BackGround File' "$@" Return
+    wait_for 5 dialog_open '^Open$' || fail "no file picker for $file"
+    in_dialog '^Open$' type "$file"
+    in_dialog '^Open$' Return
+    sleep 2
+    ! dialog_open 'WARNING|STOP|FILE ERROR' || fail "$file was refused or had invalid points"
+}
+
 # Pixels of the background grey on the screen (0x202020 as the map's 16-bit tiles keep it).
 grey_pixels() {
     screenshot "$work/screen.png"
@@ -68,25 +82,13 @@ before=$(grey_pixels)
 
 # The target list: labelled ASCII (two down from the data file), medium squares (three down from
 # medium dots), geodetic coordinates (one up from UTM meters); columns 1, 2 and 3, comma.
-menu_from_end 2 'Load BackGround File' || fail "Enter Background Files opened no load dialog"
-in_dialog 'Load BackGround File' Down Down Tab Down Down Down Tab Up Return
-wait_for 5 dialog_open '^Open$' || fail "no file picker for the ASCII list"
-in_dialog '^Open$' type "$work/in/TARGETS.TXT"
-in_dialog '^Open$' Return
-sleep 2
-! dialog_open 'WARNING|STOP|FILE ERROR' || fail "the target list was refused or had invalid points"
+load_background "$work/in/TARGETS.TXT" Down Down Tab Down Down Down Tab Up
 with_targets=$(grey_pixels)
 picture background-targets
 [ "$with_targets" -gt $((before + 20)) ] || fail "the targets do not show ($before, then $with_targets grey pixels)"
 
 # The earlier survey as a thick line (seven down from medium squares).
-menu_from_end 2 'Load BackGround File' || fail "Enter Background Files opened no load dialog"
-in_dialog 'Load BackGround File' Up Up Tab Down Down Down Down Down Down Down Return
-wait_for 5 dialog_open '^Open$' || fail "no file picker for the data file"
-in_dialog '^Open$' type "$work/in/EARLIER.RX2"
-in_dialog '^Open$' Return
-sleep 2
-! dialog_open 'WARNING|STOP|FILE ERROR' || fail "the earlier survey was refused or had invalid points"
+load_background "$work/in/EARLIER.RX2" Up Up Tab Down Down Down Down Down Down Down
 with_line=$(grey_pixels)
 picture background-line
 [ "$with_line" -gt $((with_targets + 100)) ] || fail "the earlier survey does not show ($with_targets, then $with_line)"

@@ -42,7 +42,7 @@ struct Fixture {
         config.mapSize = 40;
         config.gridInterval = 1000.0;  // no grid line near the points
         palette = createPalette(config);
-        context.ports.gpsEnabled = 1;
+        context.run.gpsEnabled = 1;
         map = std::make_unique<MapView>(config, context, palette, fonts.fontBold28, fonts.fontText);
         map->setHost(&host);
         map->setPaneSize(202, 202);
