@@ -1,6 +1,7 @@
 #include "app/survey_display.h"
 
 #include "acquisition/gps_setup_dialogs.h"
+#include "background/background_dialogs.h"
 #include "display/alarm_dialogs.h"
 #include "display/color_bar_wnd.h"
 #include "display/map_size_dialog.h"
@@ -8,6 +9,7 @@
 #include "display/scale_dialogs.h"
 #include "display/screen_log_wnd.h"
 #include "logging/data_file_reader.h"
+#include "platform/paths.h"
 #include "review/map_replay.h"
 #include "review/profile_refill.h"
 
@@ -21,6 +23,7 @@ SurveyDisplay::SurveyDisplay(const Variant& variant, SurveyConfig& config, Surve
       screen_(screen),
       sounds_(sounds),
       map_(config, context, screen.palette(), screen.fonts().fontBold28, screen.fonts().fontText),
+      background_(variant, config, context, screen.messages(), *this, temporaryFolder()),
       swath_(config, context),
       panes_(config, screen.palette(),
              Lx2PaneSet{screen.curveWnd(1), screen.curveWnd(2), screen.decayWnd(), screen.barQWnd(),
@@ -161,6 +164,7 @@ void SurveyDisplay::onSpeed(std::optional<double> speed) {
 // --- LoggingDisplay
 
 void SurveyDisplay::surveyStarted() {
+    background_.startOfLogging();
     swath_.updateScale();
     swath_.swathReset();
     resetPanes();
@@ -221,6 +225,34 @@ void SurveyDisplay::loggingResumed() {
 }
 
 void SurveyDisplay::loggingSuspended() { swath_.suspendCollection(); }
+
+// --- background files
+
+void SurveyDisplay::enterBackgroundFiles() {
+    background_.enter();
+    screen_.update();
+    screen_.setFocus();
+}
+
+void SurveyDisplay::removeBackgroundFiles() {
+    background_.remove();
+    screen_.update();
+    screen_.setFocus();
+}
+
+bool SurveyDisplay::askLoad(int loadedCount) {
+    return runBackgroundLoadDialog(&screen_, variant_, config_, loadedCount, screen_.messages());
+}
+
+std::optional<std::filesystem::path> SurveyDisplay::pickFile(bool dataFile, const std::filesystem::path& folder) {
+    return pickBackgroundFile(&screen_, dataFile, folder);
+}
+
+std::optional<std::array<bool, BACKGROUND_FILE_MAX>> SurveyDisplay::askRemove(const std::vector<std::u16string>& names) {
+    return runBackgroundRemoveDialog(&screen_, names);
+}
+
+void SurveyDisplay::saveSettings() { velox::saveSettings(variant_, config_); }
 
 // --- MapSink
 

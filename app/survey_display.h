@@ -11,6 +11,8 @@
 #include "acquisition/em61_decode.h"
 #include "acquisition/em61_mk2_decode.h"
 #include "acquisition/gps_fix_handler.h"
+#include "background/background_files.h"
+#include "background/background_map.h"
 #include "config/survey_config.h"
 #include "config/survey_context.h"
 #include "display/map_view.h"
@@ -24,7 +26,7 @@ namespace velox {
 class ScreenLogWnd;
 class SoundPlayer;
 
-class SurveyDisplay final : public LoggingDisplay, public MapSink, private MapHost {
+class SurveyDisplay final : public LoggingDisplay, public MapSink, private MapHost, private BackgroundFilesHost {
 public:
     SurveyDisplay(const Variant& variant, SurveyConfig& config, SurveyContext& context, ScreenLogWnd& screen,
                   SoundPlayer& sounds);
@@ -69,6 +71,10 @@ public:
     }
     void surveyOriginMoved(MapPoint origin) override;
     void surveyContinued() override;
+    void enterBackgroundFiles() override;
+    void removeBackgroundFiles() override;
+    void surveyEnded() override { background_.endOfLogging(); }
+    const BackgroundFileList& backgroundFiles() const { return background_.list(); }
 
     // MapSink
     void startSurvey(MapPoint origin) override;
@@ -80,11 +86,19 @@ private:
     // MapHost
     bool mapShown() const override;
     bool reviewActive() const override;
-    // No background files are loaded yet.
-    void drawBackground(MapView&) override {}
+    // The loaded background files, from their temporary files.
+    void drawBackground(MapView&) override { background_.drawAll(backgroundCanvas_); }
     // The survey layer from the open data file.
     void replaySurvey(MapView& map) override;
     void mapSizeChanged() override;
+
+    // BackgroundFilesHost
+    bool askLoad(int loadedCount) override;
+    std::optional<std::filesystem::path> pickFile(bool dataFile, const std::filesystem::path& folder) override;
+    std::optional<std::array<bool, BACKGROUND_FILE_MAX>> askRemove(const std::vector<std::u16string>& names) override;
+    void saveSettings() override;
+    void redrawBackground() override { map_.rebuild({.background = true}); }
+    BackgroundCanvas& canvas() override { return backgroundCanvas_; }
 
     void onLayout();
     // The profile panes drawn afresh from the end of the open data file.
@@ -104,6 +118,8 @@ private:
     ScreenLogWnd& screen_;
     SoundPlayer& sounds_;
     MapView map_;
+    MapBackgroundCanvas backgroundCanvas_{map_};
+    BackgroundFiles background_;
     ColourSwath swath_;
     Lx2PaneFeed panes_;
     Mk2PaneFeed mk2Panes_;

@@ -393,6 +393,11 @@ void MapView::setOrigin(double easting, double northing) {
     state_.extendSurveyBox(easting, northing);
 }
 
+void MapView::extendSurveyBox(MapPoint p) {
+    state_.extendSurveyBox(p.easting, p.northing);
+    context_.gpsFix.surveyBox = state_.surveyBox;
+}
+
 void MapView::mapOnFix(bool loggingActive, double northing, double easting, double distanceMoved) {
     if (reviewActive()) return;
     syncCursorBand();

@@ -120,6 +120,8 @@ public:
     void recomputeGrid();
     // Composes `view` into the window at once.
     void composeView(const MapViewport& view);
+    // A position beside the survey's own (a background file's): fit all shows it too.
+    void extendSurveyBox(MapPoint p);
 
     // Drawing primitives, in map units. Shapes beyond the tile index space are
     // refused (a background line is clipped to it); they neither make tiles

@@ -424,9 +424,14 @@ void LoggingControl::menuCommand(int id) {
             // The reader ticks by the setting it started with: it takes the new one at once.
             links_.acquisition.setAudioTicks(config_.audioTicks != 0);
             break;
+        case MENU_ENTER_BACKGROUND:
+            if (display_) display_->enterBackgroundFiles();
+            break;
+        case MENU_REMOVE_BACKGROUND:
+            if (display_) display_->removeBackgroundFiles();
+            break;
         default:
-            // The map display, mask, profile and background commands open
-            // dialogs of their own.
+            // The map display, mask and profile commands open dialogs of their own.
             break;
     }
     links_.host.refresh();
@@ -775,6 +780,8 @@ void LoggingControl::exitLogging() {
     logging.lostShown = false;
     mapButtons_ = 0;
     pauseHintShown_ = false;
+    // The background files belong to the logging run, with or without a data file.
+    if (display_) display_->surveyEnded();
     logging.loggingState = LoggingState::Closed;
     context_.logging.screenState = 0;
     links_.host.showStartScreen();

@@ -53,6 +53,11 @@ public:
     // The survey origin was recomputed in the zone of the continued file.
     virtual void surveyOriginMoved(MapPoint origin) = 0;
     virtual void surveyContinued() = 0;
+    // "Enter Background Files" (the map is shown) and "Remove Background Files".
+    virtual void enterBackgroundFiles() = 0;
+    virtual void removeBackgroundFiles() = 0;
+    // Logging ended: the background files' temporary files are deleted.
+    virtual void surveyEnded() = 0;
 };
 
 inline constexpr int MAP_HAS_ROOM = 0;

@@ -166,6 +166,9 @@ public:
     bool surveyBoxFitsMap(const SurveyBox&, MapPoint) const override { return true; }
     void surveyOriginMoved(MapPoint) override {}
     void surveyContinued() override {}
+    void enterBackgroundFiles() override {}
+    void removeBackgroundFiles() override {}
+    void surveyEnded() override {}
 
 private:
     QWidget* owner_;

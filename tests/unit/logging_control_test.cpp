@@ -764,6 +764,13 @@ TEST(LoggingDisplayCommands, ButtonsKeysAndMenusReachTheDisplay) {
                  c.menuCommand(id);
          },
          {"readingScale", "speedScale", "mapSize", "alarm", "audio", "gpsMask", "toggled"}},
+        {"background menus, and the end of the run", false,
+         [](LoggingControl& c) {
+             c.menuCommand(MENU_ENTER_BACKGROUND);
+             c.menuCommand(MENU_REMOVE_BACKGROUND);
+             c.exitLogging();
+         },
+         {"enterBackground", "removeBackground", "ended"}},
         {"go and pause", true,
          [](LoggingControl& c) {
              c.go();

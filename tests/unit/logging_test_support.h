@@ -134,6 +134,9 @@ public:
     bool surveyBoxFitsMap(const SurveyBox&, MapPoint) const override { return boxFits; }
     void surveyOriginMoved(MapPoint) override { calls.push_back("originMoved"); }
     void surveyContinued() override { calls.push_back("continued"); }
+    void enterBackgroundFiles() override { calls.push_back("enterBackground"); }
+    void removeBackgroundFiles() override { calls.push_back("removeBackground"); }
+    void surveyEnded() override { calls.push_back("ended"); }
     std::vector<std::string> calls;
     int mapFull = MAP_HAS_ROOM;
     bool boxFits = true;
