@@ -119,7 +119,7 @@ StartWnd::StartWnd(const Variant& variant, SurveyConfig& config, SurveyContext& 
     createFonts();
     createButtons();
     createChildWindows();
-    context_.ports.gpsEnabled = config_.gpsInput != 0 ? 1 : 0;
+    context_.run.gpsEnabled = config_.gpsInput != 0 ? 1 : 0;
 }
 
 void StartWnd::loadConfiguration() {
@@ -351,7 +351,7 @@ bool StartWnd::takeFocusFromChildScreens() {
 }
 
 void StartWnd::keyPressEvent(QKeyEvent* event) {
-    if (takeFocusFromChildScreens() || context_.screen.screenState != 0) return;
+    if (takeFocusFromChildScreens() || context_.logging.screenState != 0) return;
     const int selected = context_.screen.selectedButton;
     switch (event->key()) {
         case Qt::Key_Tab:
@@ -399,7 +399,7 @@ void StartWnd::command(int index) {
             break;
         case CMD_GPS_PORT_SETUP:
             runGpsPortSetupDialog(this, variant_, config_, *messages_, context_.screen.clientWidth);
-            context_.ports.gpsEnabled = config_.gpsInput != 0 ? 1 : 0;
+            context_.run.gpsEnabled = config_.gpsInput != 0 ? 1 : 0;
             update();
             break;
         case CMD_GPS_MONITORING: openGpsMonitor(); break;

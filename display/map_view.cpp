@@ -379,7 +379,7 @@ void MapView::mapStartSurvey() {
     liveScale_ = state_.scale;
     recomputeGrid();
     pinViews();
-    if (context_.ports.gpsEnabled) showMapMessage(MAP_MESSAGE_WAITING_FOR_GPS);
+    if (context_.run.gpsEnabled) showMapMessage(MAP_MESSAGE_WAITING_FOR_GPS);
 }
 
 void MapView::setOrigin(double easting, double northing) {
@@ -389,6 +389,11 @@ void MapView::setOrigin(double easting, double northing) {
     surveyShapes_.setOrigin({easting, northing});
     state_.clearSurveyBox();
     state_.extendSurveyBox(easting, northing);
+}
+
+void MapView::extendSurveyBox(MapPoint p) {
+    state_.extendSurveyBox(p.easting, p.northing);
+    context_.gpsFix.surveyBox = state_.surveyBox;
 }
 
 void MapView::mapOnFix(bool loggingActive, double northing, double easting, double distanceMoved) {
@@ -486,7 +491,7 @@ void MapView::mapZoom(bool zoomIn) {
 
 void MapView::mapFitAll() {
     if (!reviewActive()) return;
-    const std::optional<FitAll> fit = fitAllView(state_, config_.cursorBandIndex);
+    const std::optional<FitAll> fit = fitAllView(state_, fitAllBox(), config_.cursorBandIndex);
     if (!fit) return;
     config_.mapSize = fit->mapSize;
     state_.scale = fit->scale;
@@ -499,11 +504,25 @@ void MapView::mapFitAll() {
     rebuild({});
 }
 
+std::optional<SurveyBox> MapView::fitAllBox() const {
+    if (!state_.surveyBoxSet) return std::nullopt;
+    return state_.surveyBox;
+}
+
+bool MapView::boxFitsTileLimits(const SurveyBox& box, MapPoint origin) const {
+    MapState around = state_;
+    around.originEasting = origin.easting;
+    around.originNorthing = origin.northing;
+    return !boxTileRange(box, around, state_.scale).beyondLimits();
+}
+
 void MapView::mapEnterReview() {
     liveMapSize_ = config_.mapSize;
     liveScale_ = state_.scale;
     liveColourMapView_ = config_.colourMapView;
     state_.reviewView = state_.liveView;
+    // The same picture without the cross-hair: review shows the survey, not the operator.
+    invalidateView();
 }
 
 void MapView::mapLeaveReview() {

@@ -100,6 +100,10 @@ public:
     void mapPan(PanDirection direction);
     void mapZoom(bool zoomIn);
     void mapFitAll();
+    // What fit all shows whole: the survey's positions (and what else the map holds); nothing before the first.
+    std::optional<SurveyBox> fitAllBox() const;
+    // Whether a box of positions fits the tile limits at the present scale around `origin`.
+    bool boxFitsTileLimits(const SurveyBox& box, MapPoint origin) const;
     void mapEnterReview();
     void mapLeaveReview();
     // An accepted map-size decision: size, grid interval and cursor band in
@@ -117,6 +121,8 @@ public:
     void recomputeGrid();
     // Composes `view` into the window at once.
     void composeView(const MapViewport& view);
+    // A position beside the survey's own (a background file's): fit all shows it too.
+    void extendSurveyBox(MapPoint p);
 
     // Drawing primitives, in map units. Shapes beyond the tile index space are
     // refused (a background line is clipped to it); they neither make tiles

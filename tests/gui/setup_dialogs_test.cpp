@@ -144,7 +144,7 @@ private slots:
             }
         });
         QCOMPARE(opened, name);
-        QCOMPARE(p.context.screen.screenState.load(), 0);
+        QCOMPARE(p.context.logging.screenState.load(), 0);
     }
 
     void narrowTemplates_data() {

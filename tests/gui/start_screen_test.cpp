@@ -191,7 +191,7 @@ private slots:
             QVERIFY(s.window->isVisible());
             QVERIFY(!QApplication::activeModalWidget());
         }
-        QCOMPARE(s.context->screen.screenState.load(), 0);
+        QCOMPARE(s.context->logging.screenState.load(), 0);
         QCOMPARE(s.selected(), 0);
     }
 
