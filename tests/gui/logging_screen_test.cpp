@@ -1060,7 +1060,7 @@ private slots:
         std::thread stream([&] {
             test::FrameValues frame;
             for (int n = 0; !stop; ++n) {
-                frame.words = {200 + 150 * (n / 20 % 2), 100, 300, 100};
+                frame.words = {static_cast<int16_t>(200 + 150 * (n / 20 % 2)), 100, 300, 100};
                 instrument.send(test::wireFrame(frame));
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
@@ -1074,7 +1074,7 @@ private slots:
         control.pause();
         QCOMPARE(context.logging.loggingState.load(), LoggingState::StandBy);
 
-        const QWidget* profile = window.logWindow()->curveWnd(1);
+        QWidget* profile = window.logWindow()->curveWnd(1);
         const auto curvePixels = [&](QRgb colour) {
             const QImage image = profile->grab().toImage().convertToFormat(QImage::Format_RGB32);
             int count = 0;
@@ -1091,7 +1091,10 @@ private slots:
 
         stop = true;
         stream.join();
+        Message confirm;
+        answerNextMessage(confirm, "Yes");
         control.exitLogging();
+        QCOMPARE(confirm.title, QStringLiteral("Confirm Exit"));
     }
 
     void coordinatesUnitsDialog() {
