@@ -103,7 +103,7 @@ Lx2ReadingInputs Em61Handler::readingInputs(int sensorCount) const {
     inputs.lastNullValues = config_.lastNullValues;
     inputs.filterCoefficientLeft = context_.derived.filterCoefficientLeft;
     inputs.filterCoefficientRight = context_.derived.filterCoefficientRight;
-    inputs.softMarkerActive = context_.logging.softMarkerActive;
+    inputs.softMarkerActive = context_.run.softMarkerActive;
     inputs.dispatchEvery = context_.em61.dispatchEvery;
     inputs.alarm = alarmSettingsOf(config_);
     return inputs;
@@ -121,8 +121,8 @@ void Em61Handler::onOutcome(const Em61NormaliseProgress& progress, const Em61Rec
     }
     readout.notice = NoticeChange::Clear;
     readout.instrumentReady = true;
-    readout.enableStateButtons = context_.ports.gpsEnabled == 0 || context_.gpsFix.firstFixSeen;
-    context_.em61.instrumentReady = true;
+    readout.enableStateButtons = context_.run.gpsEnabled == 0 || context_.gpsFix.firstFixSeen;
+    context_.run.instrumentReady = true;
 }
 
 void Em61Handler::onOutcome(const Lx2Reading& reading, const Em61Record& record, Tick tick, Em61Readout& readout) {
@@ -180,18 +180,17 @@ void Em61Handler::logReading(std::optional<int> colourEntry, const Em61Record& r
         readout.recordWritten = writeLoggedReading(context_, *links_.dataFile, bytes, tick);
     }
 
-    auto& counters = context_.acquisition;
+    auto& run = context_.run;
     auto& derived = context_.derived;
-    if (counters.stationStarted) derived.stationValue += derived.stationIncrement;
-    ++counters.readingCount;
-    counters.stationStarted = true;
+    if (run.stationStarted) derived.stationValue += derived.stationIncrement;
+    ++run.readingCount;
+    run.stationStarted = true;
     readout.counted = true;
     readout.stationText = stationText(derived.stationValue);
-    readout.readingCountText = readingCountText(counters.readingCount);
+    readout.readingCountText = readingCountText(run.readingCount);
 
-    auto& logging = context_.logging;
-    logging.lastLoggingTotalMs = logging.loggingTimeMs + (tickNow() - logging.loggingResumeTick);
-    readout.loggingTimeText = loggingTimeText(logging.lastLoggingTotalMs);
+    run.lastLoggingTotalMs = run.loggingTimeMs + (tickNow() - run.loggingResumeTick);
+    readout.loggingTimeText = loggingTimeText(run.lastLoggingTotalMs);
 }
 
 void Em61Handler::playAlarm(const AlarmSounds& sounds) {

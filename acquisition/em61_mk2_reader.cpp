@@ -25,7 +25,7 @@ bool pollEm61Mk2(SurveyContext& context) {
     auto& em61 = context.em61;
     if (!em61.readerReady.exchange(false)) return false;
     if (const auto port = context.ports.instrumentPort.load()) port->writeByte(EM61_POLL_COMMAND);
-    context.acquisition.lastDataTick = tickNow();
+    context.logging.lastDataTick = tickNow();
     em61.wakeEvent.set();
     return true;
 }
@@ -102,9 +102,9 @@ void Em61Reader::runEm61WheelReader() {
             case Em61Framer::Outcome::Frame: onFrame(framer_.frame()); break;
             case Em61Framer::Outcome::RejectedLetter:
                 context_.em61.readerReady = true;
-                context_.acquisition.lastDataTick = tickNow();
+                context_.logging.lastDataTick = tickNow();
                 break;
-            case Em61Framer::Outcome::LoneEndByte: context_.acquisition.lastDataTick = tickNow(); break;
+            case Em61Framer::Outcome::LoneEndByte: context_.logging.lastDataTick = tickNow(); break;
             case Em61Framer::Outcome::Pending: break;
         }
     }

@@ -179,13 +179,13 @@ void Em61Reader::onFrame(const Em61Frame& frame) {
     if (actions.dispatch) dispatch(frame, arrived);
 
     context_.logging.instrumentLinkBroken = false;
-    context_.acquisition.lastDataTick = arrived;
+    context_.logging.lastDataTick = arrived;
 }
 
 // Handed over without waiting: the handler takes it whenever the
 // user-interface thread comes to it, and the reader reads on meanwhile.
 void Em61Reader::dispatch(const Em61Frame& frame, Tick arrived) {
-    context_.acquisition.lastRecordTick = arrived;
+    context_.logging.lastRecordTick = arrived;
     // The first frame after a lost connection takes the notice away.
     if (context_.logging.lostShown.exchange(false)) context_.em61.lostNoticeCleared = true;
     context_.em61.frameBuffer.push({frame, arrived});

@@ -190,7 +190,7 @@ double GpsFixHandler::trackFix(const GpsFix& fix, MapPoint position, GpsFixOutco
         state.origin = position;
         state.headerReference = position;
         state.surveyBox.startAt(position);
-        outcome.enableStateButtons = context_.em61.instrumentReady;
+        outcome.enableStateButtons = context_.run.instrumentReady;
         state.firstFixSeen = true;
         map_.startSurvey(position);
     } else {
@@ -221,7 +221,7 @@ void GpsFixHandler::showSpeed(std::optional<double> mapUnitsPerSecond) {
 
 void GpsFixHandler::countLoggedFix(GpsFixOutcome& outcome) {
     GpsReaderState& reader = context_.gpsReader;
-    if (context_.acquisition.instrumentLinkUp && context_.derived.workingSurveyMode != SURVEY_MANUAL)
+    if (context_.logging.instrumentLinkUp && context_.derived.workingSurveyMode != SURVEY_MANUAL)
         ++reader.loggedFixCount;
     const int count = reader.loggedFixCount;
     draw(readouts_.fixCount, fromStoredBytes(formatText("%5d", count)), GPS_FIELD_FIX_COUNT);

@@ -50,7 +50,7 @@ GpsLineHandler::GpsLineHandler(const GpsSentenceFormat& format, int surveyMode, 
 
 bool GpsLineHandler::logging() const { return context_.logging.loggingState == LoggingState::Logging; }
 
-bool GpsLineHandler::writing() const { return logging() && context_.acquisition.instrumentLinkUp; }
+bool GpsLineHandler::writing() const { return logging() && context_.logging.instrumentLinkUp; }
 
 void GpsLineHandler::write(const AssembledLine& line, char first, char continuation, char status) {
     dataFile_.writeGpsSentence(line.text, line.tick, first, continuation, REC_GPS_TRAILER, status,

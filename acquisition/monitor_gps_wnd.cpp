@@ -91,7 +91,7 @@ bool MonitorGPSWnd::open() {
     list_->clear();
     showRunning(true);
     setDefaultButton(PAUSE);
-    context_.screen.screenState = 2;
+    context_.logging.screenState = 2;
     show();
     raise();
     setFocus();
@@ -147,7 +147,7 @@ void MonitorGPSWnd::showRunning(bool running) {
 bool MonitorGPSWnd::focusNextPrevChild(bool) { return false; }
 
 void MonitorGPSWnd::keyPressEvent(QKeyEvent* event) {
-    if (context_.screen.screenState != 2) return;
+    if (context_.logging.screenState != 2) return;
     switch (event->key()) {
         case Qt::Key_Tab:
         case Qt::Key_Right:
@@ -167,7 +167,7 @@ void MonitorGPSWnd::keyPressEvent(QKeyEvent* event) {
 }
 
 void MonitorGPSWnd::press(Button button) {
-    if (context_.screen.screenState != 2 || !shown(button)) return;
+    if (context_.logging.screenState != 2 || !shown(button)) return;
     switch (button) {
         case GO: go(); break;
         case PAUSE: pause(); break;
@@ -223,7 +223,7 @@ void MonitorGPSWnd::send() {
 }
 
 void MonitorGPSWnd::exitMonitor() {
-    context_.screen.screenState = 0;
+    context_.logging.screenState = 0;
     reader_.resume();
     if (config_.gpsInput == 1) closeGpsPort(context_);
     reader_.stop();

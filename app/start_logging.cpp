@@ -33,7 +33,7 @@ void prepareSurveyValues(LoggingStart& s) {
     s.acquisition.setRecordDecimation(1);
     config.gpsOffsetY = context.derived.workingGpsOffsetY;
 
-    context.ports.gpsEnabled = config.gpsInput != 0 ? 1 : 0;
+    context.run.gpsEnabled = config.gpsInput != 0 ? 1 : 0;
     if (config.gpsInput == 0 || s.variant.productLine == ProductLine::Orv || config.instrumentEnabled == 0)
         config.colourMapView = 0;
     else if (type == InstrumentType::Em31Mk2 && config.component == 1)
@@ -133,8 +133,8 @@ bool startInstrument(LoggingStart& s) {
 
 void markDataNow(SurveyContext& context) {
     const Tick now = tickNow();
-    context.acquisition.lastDataTick = now;
-    context.acquisition.lastRecordTick = now;
+    context.logging.lastDataTick = now;
+    context.logging.lastRecordTick = now;
 }
 
 }  // namespace

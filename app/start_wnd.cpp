@@ -13,6 +13,7 @@
 #include "app/setup_dialogs.h"
 #include "platform/qt/message_dialog.h"
 #include "display/alarm_dialogs.h"
+#include "display/display_option_dialogs.h"
 #include "display/scales.h"
 #include "display/screen_log_wnd.h"
 #include "platform/clock.h"
@@ -118,7 +119,7 @@ StartWnd::StartWnd(const Variant& variant, SurveyConfig& config, SurveyContext& 
     createFonts();
     createButtons();
     createChildWindows();
-    context_.ports.gpsEnabled = config_.gpsInput != 0 ? 1 : 0;
+    context_.run.gpsEnabled = config_.gpsInput != 0 ? 1 : 0;
 }
 
 void StartWnd::loadConfiguration() {
@@ -350,7 +351,7 @@ bool StartWnd::takeFocusFromChildScreens() {
 }
 
 void StartWnd::keyPressEvent(QKeyEvent* event) {
-    if (takeFocusFromChildScreens() || context_.screen.screenState != 0) return;
+    if (takeFocusFromChildScreens() || context_.logging.screenState != 0) return;
     const int selected = context_.screen.selectedButton;
     switch (event->key()) {
         case Qt::Key_Tab:
@@ -398,15 +399,29 @@ void StartWnd::command(int index) {
             break;
         case CMD_GPS_PORT_SETUP:
             runGpsPortSetupDialog(this, variant_, config_, *messages_, context_.screen.clientWidth);
-            context_.ports.gpsEnabled = config_.gpsInput != 0 ? 1 : 0;
+            context_.run.gpsEnabled = config_.gpsInput != 0 ? 1 : 0;
             update();
             break;
         case CMD_GPS_MONITORING: openGpsMonitor(); break;
+        case CMD_MAP_OPTIONS: {
+            QtColourChooser chooser(this);
+            // The logging screen draws with the new pens from its next start.
+            if (runMapDisplayDialog(this, variant_, config_, context_, {true, context_.screen.clientWidth}, chooser,
+                                    *messages_) == 1)
+                recreatePositionPens(logWindow_->palette(), config_);
+            update();
+            break;
+        }
+        case CMD_PROFILES_OPTIONS: {
+            QtColourChooser chooser(this);
+            if (runProfileDisplayDialog(this, variant_, config_, context_, chooser, *messages_) == 1)
+                recreateProfilePens(logWindow_->palette(), config_);
+            update();
+            break;
+        }
         case CMD_RESET_TO_DEFAULT: resetToDefault(); break;
         case CMD_EXIT: close(); break;
-        default:
-            // The map and profile display options arrive with their own dialogs.
-            break;
+        default: break;
     }
 }
 

@@ -140,7 +140,7 @@ void SurveyReaders::resumeInstrumentReader() {
     // Frames handed over before the reader was held belong to no step of what follows.
     context_.em61.frameBuffer.clear();
     // The reader was held on purpose: its silence starts now.
-    context_.acquisition.lastDataTick = tickNow();
+    context_.logging.lastDataTick = tickNow();
     em61Reader_->resume();
 }
 

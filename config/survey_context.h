@@ -1,8 +1,8 @@
 #pragma once
 // The run-time record shared by the screens, dialogs, handlers and reader
-// threads. Fields are grouped by the subsystem that owns (writes) them.
-// Fields that a reader thread and the user-interface thread both touch are
-// atomics.
+// threads, in two halves: what only the user-interface thread touches (plain
+// fields), and what the reader threads share with it (atomics, locked values
+// and hand-over queues).
 
 #include <array>
 #include <atomic>
@@ -26,6 +26,10 @@ struct SurveyContext {
     // Fixed when the program starts.
     Variant variant{};
     int portraitScreen = 0;
+
+    // --- The user-interface thread's own: plain fields, touched by no reader
+    // thread (a reader's start() runs on the user-interface thread and may read
+    // them there).
 
     // Values derived from the settings whenever they are loaded or edited.
     struct Derived {
@@ -68,66 +72,24 @@ struct SurveyContext {
         int buttonHeight = 0;
         int selectedButton = 0;
         int uptimeWarning = 0;
-        std::atomic<int> screenState{0};  // 0 start screen, 1 logging screen, 2 GPS monitor
     } screen;
 
-    // Serial ports and their reader threads.
-    struct Ports {
-        // The open ports (empty when closed). A reader takes its own copy;
-        // closing the port is what stops it.
-        PortSlot instrumentPort;
-        PortSlot gpsPort;
-        std::atomic<int> instrumentPortState{0};  // 0 closed, 1 open, 2 reader running
-        std::atomic<int> gpsPortState{0};
-        std::atomic<int> handshakeMode{-1};  // -1 none yet, 1 "OK", 0 "OV"
+    // The logging run: the reading handlers' counters and the logging screen's
+    // control state.
+    struct Run {
         int gpsEnabled = 0;
-    } ports;
-
-    // Instrument acquisition shared with the reader thread.
-    struct Acquisition {
-        std::atomic<Tick> lastDataTick{0};
-        std::atomic<Tick> lastRecordTick{0};
-        // The instrument answers (set by the instrument side; stays 1 without an
-        // instrument reader). GPS lines are written while logging only when it is 1.
-        std::atomic<bool> instrumentLinkUp{true};
-        // Station and reading counters of the reading handlers (user-interface thread).
+        bool instrumentReady = false;  // normalisation has finished
         bool stationStarted = false;
         int readingCount = 0;
-    } acquisition;
-
-    // EM61 acquisition: the frames handed from the reader to the reading
-    // handler and the decimation. The handler keeps its phase, current ring
-    // and alarm state itself.
-    struct Em61 {
-        // Frames the reader handed over, oldest first, each stamped when its
-        // last byte arrived; the reading handler takes one per message.
-        HandOverQueue<HandedFrame> frameBuffer{EM61_HANDOVER_CAPACITY};
-        std::atomic<int> dispatchEvery{1};
-        std::atomic<bool> frameCounterReset{false};  // asks the reader to restart its count of frames
-        // Set by the reader when its frame ended the lost-connection notice; taken by the handler.
-        std::atomic<bool> lostNoticeCleared{false};
-        bool instrumentReady = false;  // normalisation has finished
-        // The polled EM61-MK2: the reader waits for the next poll (`readerReady`),
-        // and the logging timer wakes it when it has sent one (`em61WakeEvent`).
-        std::atomic<bool> readerReady{false};
-        Event wakeEvent;
-    } em61;
-
-    // GPS reader thread and fix handler.
-    GpsReaderState gpsReader;
-    GpsFixState gpsFix;
-
-    // The logging screen's control state, read by the reader threads.
-    struct Logging {
-        std::atomic<LoggingState> loggingState{LoggingState::Closed};
-        std::atomic<bool> instrumentLinkBroken{false};  // set by the watchdog, cleared by the instrument reader
-        bool softMarkerActive = false;                   // an arrow or digit key is held
-        std::atomic<bool> lostShown{false};              // the lost-connection notice is on screen
-        uint32_t loggingTimeMs = 0;                      // logging time before the last resume
+        bool softMarkerActive = false;    // an arrow or digit key is held
+        uint32_t loggingTimeMs = 0;       // logging time before the last resume
         Tick loggingResumeTick = 0;
-        uint32_t lastLoggingTotalMs = 0;                 // the total the reading handlers showed last
+        uint32_t lastLoggingTotalMs = 0;  // the total the reading handlers showed last
         int lineCount = 0;
-    } logging;
+    } run;
+
+    // The fix handler's state.
+    GpsFixState gpsFix;
 
     // The instrument procedures (nulling, filter calibration).
     struct Calibration {
@@ -137,11 +99,62 @@ struct SurveyContext {
         bool calibrationDialogOpen = false;
     } calibration;
 
+    // The display option dialogs.
+    struct Display {
+        int mapOptionsChanged = 0;  // what the last "Map Display Options" OK changed
+        int profileGridScale = 0;   // conductivity meters: scale lines of 0 conductivity, 1 in-phase
+    } display;
+
     // Text of the message dialog: at most 255 characters, lines joined by CR LF.
     struct Message {
         std::u16string title;
         std::u16string text;
     } message;
+
+    // --- Shared with the reader threads: every field is an atomic, guarded by
+    // its own lock, or a hand-over queue.
+
+    // Serial ports. A reader takes its own copy of its port (empty when
+    // closed); closing the port is what stops it.
+    struct Ports {
+        PortSlot instrumentPort;
+        PortSlot gpsPort;
+        std::atomic<int> instrumentPortState{0};  // 0 closed, 1 open, 2 reader running
+        std::atomic<int> gpsPortState{0};
+        std::atomic<int> handshakeMode{-1};  // -1 none yet, 1 "OK", 0 "OV"
+    } ports;
+
+    // The state of logging and of the links that the readers read or set.
+    struct Logging {
+        std::atomic<LoggingState> loggingState{LoggingState::Closed};
+        std::atomic<int> screenState{0};  // 0 start screen, 1 logging screen, 2 GPS monitor
+        std::atomic<bool> instrumentLinkBroken{false};  // set by the watchdog, cleared by the instrument reader
+        // The instrument answers (set by the instrument side; stays true without an
+        // instrument reader). GPS lines are written while logging only when it is.
+        std::atomic<bool> instrumentLinkUp{true};
+        std::atomic<bool> lostShown{false};  // the lost-connection notice is on screen
+        std::atomic<Tick> lastDataTick{0};
+        std::atomic<Tick> lastRecordTick{0};
+    } logging;
+
+    // EM61 frames handed from the reader to the reading handler, and the
+    // decimation. The handler keeps its phase, current ring and alarm state itself.
+    struct Em61 {
+        // Frames the reader handed over, oldest first, each stamped when its
+        // last byte arrived; the reading handler takes one per message.
+        HandOverQueue<HandedFrame> frameBuffer{EM61_HANDOVER_CAPACITY};
+        std::atomic<int> dispatchEvery{1};
+        std::atomic<bool> frameCounterReset{false};  // asks the reader to restart its count of frames
+        // Set by the reader when its frame ended the lost-connection notice; taken by the handler.
+        std::atomic<bool> lostNoticeCleared{false};
+        // The polled EM61-MK2: the reader waits for the next poll (`readerReady`),
+        // and the logging timer wakes it when it has sent one (`wakeEvent`).
+        std::atomic<bool> readerReady{false};
+        Event wakeEvent;
+    } em61;
+
+    // The GPS reader's hand-over, flags and counters.
+    GpsReaderState gpsReader;
 };
 
 }  // namespace velox

@@ -523,9 +523,10 @@ long zoomedMapSize(long mapSize, bool zoomIn) {
     return std::clamp(size, 1L, MAP_SIZE_MAX);
 }
 
-std::optional<FitAll> fitAllView(const MapState& state, int cursorBandIndex) {
-    const SurveyBox& box = state.surveyBox;
-    if (!state.surveyBoxSet) return std::nullopt;
+std::optional<FitAll> fitAllView(const MapState& state, const std::optional<SurveyBox>& fitted,
+                                 int cursorBandIndex) {
+    if (!fitted) return std::nullopt;
+    const SurveyBox& box = *fitted;
     const double span = std::max(box.maxEasting - box.minEasting, box.maxNorthing - box.minNorthing);
     const double widened = (span + 0.5) * ((cursorBandIndex + 1) * 5 / 100.0 + 1) + 10;
     FitAll fit;
@@ -571,6 +572,8 @@ std::optional<double> numberFromText(const std::string& text) {
     return value;
 }
 
+int crossHairArm(int cursorSize) { return cursorSize >= 5 ? 9 : std::max(cursorSize, 0) + 3; }
+
 long mapSizeFromText(const std::string& text) {
     const std::optional<double> value = numberFromText(text);
     if (!value || *value < 1.0) return 1;
@@ -583,20 +586,24 @@ bool mapSizeTextNotPositive(const std::string& text) {
     return value && *value <= 0.0;
 }
 
+TileRange boxTileRange(const SurveyBox& box, const MapState& state, double scale) {
+    TileRange range;
+    const std::pair<double, double> corners[] = {{box.minEasting, box.minNorthing}, {box.maxEasting, box.maxNorthing}};
+    for (const auto& [e, n] : corners) {
+        const TileLocation at =
+            mapPixelToTile(mapWorldToPixel(e, n, state.originEasting, state.originNorthing, scale), state.tiles);
+        range.include(at.tileX, at.tileY);
+    }
+    return range;
+}
+
 MapSizeDecision decideMapSize(const MapSizeSettings& before, const MapSizeSettings& entered, const MapState& state) {
     MapSizeDecision decision;
     decision.settings = before;
     if (entered == before) return decision;
     if (state.surveyBoxSet) {
         const double scale = double(state.tiles.width) / double(std::max(1L, entered.mapSize));
-        const SurveyBox& box = state.surveyBox;
-        const std::pair<double, double> corners[] = {{box.minEasting, box.minNorthing},
-                                                     {box.maxEasting, box.maxNorthing}};
-        for (const auto& [e, n] : corners) {
-            const TileLocation at =
-                mapPixelToTile(mapWorldToPixel(e, n, state.originEasting, state.originNorthing, scale), state.tiles);
-            decision.boxTiles.include(at.tileX, at.tileY);
-        }
+        decision.boxTiles = boxTileRange(state.surveyBox, state, scale);
         if (decision.boxTiles.beyondLimits()) {
             decision.verdict = MapSizeVerdict::Refused;
             return decision;

@@ -196,7 +196,13 @@ struct FitAll {
     int viewTop = 0;
     MapViewport reviewView;
 };
-std::optional<FitAll> fitAllView(const MapState& state, int cursorBandIndex);
+// The view that shows `box` (map units) whole; nothing when the box is not known.
+std::optional<FitAll> fitAllView(const MapState& state, const std::optional<SurveyBox>& box, int cursorBandIndex);
+// The tiles of a box's corners at `scale`.
+TileRange boxTileRange(const SurveyBox& box, const MapState& state, double scale);
+
+// How far each arm of the cross-hair of `cursorSize` (0-5) reaches from its centre.
+int crossHairArm(int cursorSize);
 
 // "Map Size:%5ld m" and its feet variants, by `mapUnits`.
 std::string mapSizeCaption(long mapSize, int mapUnits);

@@ -32,8 +32,6 @@ const std::array<uint32_t, 65536>& widenedColours() {
     return table;
 }
 
-int crossHairArm(int cursorSize) { return cursorSize >= 5 ? 9 : std::max(cursorSize, 0) + 3; }
-
 // The 4 x 4 tiles around a view's 2 x 2 window: what it shows and what it may show next.
 void addTilesAround(const MapViewport& view, std::unordered_set<int>& keys) {
     for (int x = view.tileX - 1; x <= view.tileX + 2; ++x)
@@ -381,7 +379,7 @@ void MapView::mapStartSurvey() {
     liveScale_ = state_.scale;
     recomputeGrid();
     pinViews();
-    if (context_.ports.gpsEnabled) showMapMessage(MAP_MESSAGE_WAITING_FOR_GPS);
+    if (context_.run.gpsEnabled) showMapMessage(MAP_MESSAGE_WAITING_FOR_GPS);
 }
 
 void MapView::setOrigin(double easting, double northing) {
@@ -391,6 +389,11 @@ void MapView::setOrigin(double easting, double northing) {
     surveyShapes_.setOrigin({easting, northing});
     state_.clearSurveyBox();
     state_.extendSurveyBox(easting, northing);
+}
+
+void MapView::extendSurveyBox(MapPoint p) {
+    state_.extendSurveyBox(p.easting, p.northing);
+    context_.gpsFix.surveyBox = state_.surveyBox;
 }
 
 void MapView::mapOnFix(bool loggingActive, double northing, double easting, double distanceMoved) {
@@ -488,7 +491,7 @@ void MapView::mapZoom(bool zoomIn) {
 
 void MapView::mapFitAll() {
     if (!reviewActive()) return;
-    const std::optional<FitAll> fit = fitAllView(state_, config_.cursorBandIndex);
+    const std::optional<FitAll> fit = fitAllView(state_, fitAllBox(), config_.cursorBandIndex);
     if (!fit) return;
     config_.mapSize = fit->mapSize;
     state_.scale = fit->scale;
@@ -501,11 +504,25 @@ void MapView::mapFitAll() {
     rebuild({});
 }
 
+std::optional<SurveyBox> MapView::fitAllBox() const {
+    if (!state_.surveyBoxSet) return std::nullopt;
+    return state_.surveyBox;
+}
+
+bool MapView::boxFitsTileLimits(const SurveyBox& box, MapPoint origin) const {
+    MapState around = state_;
+    around.originEasting = origin.easting;
+    around.originNorthing = origin.northing;
+    return !boxTileRange(box, around, state_.scale).beyondLimits();
+}
+
 void MapView::mapEnterReview() {
     liveMapSize_ = config_.mapSize;
     liveScale_ = state_.scale;
     liveColourMapView_ = config_.colourMapView;
     state_.reviewView = state_.liveView;
+    // The same picture without the cross-hair: review shows the survey, not the operator.
+    invalidateView();
 }
 
 void MapView::mapLeaveReview() {
@@ -518,7 +535,7 @@ void MapView::mapLeaveReview() {
     rebuild({.survey = coloursChanged});
 }
 
-void MapView::applyMapSize(const MapSizeDecision& decision) {
+void MapView::applyMapSize(const MapSizeDecision& decision, MapRedraw redraw) {
     if (decision.verdict != MapSizeVerdict::Accepted) return;
     const MapSizeSettings& kept = decision.settings;
     config_.mapSize = kept.mapSize;
@@ -534,7 +551,7 @@ void MapView::applyMapSize(const MapSizeDecision& decision) {
         state_.reanchorPending = state_.mapInitialised;
     }
     if (host_) host_->mapSizeChanged();
-    rebuild({});
+    rebuild(redraw);
     if (!decision.boxTiles.empty) {
         state_.tileRange.include(decision.boxTiles.firstTileX, decision.boxTiles.firstTileY);
         state_.tileRange.include(decision.boxTiles.lastTileX, decision.boxTiles.lastTileY);

@@ -100,12 +100,17 @@ public:
     void mapPan(PanDirection direction);
     void mapZoom(bool zoomIn);
     void mapFitAll();
+    // What fit all shows whole: the survey's positions (and what else the map holds); nothing before the first.
+    std::optional<SurveyBox> fitAllBox() const;
+    // Whether a box of positions fits the tile limits at the present scale around `origin`.
+    bool boxFitsTileLimits(const SurveyBox& box, MapPoint origin) const;
     void mapEnterReview();
     void mapLeaveReview();
     // An accepted map-size decision: size, grid interval and cursor band in
     // force, the map drawn again (re-anchored on the next fix when the size
     // changed). Settings and messages are the caller's.
-    void applyMapSize(const MapSizeDecision& decision);
+    // `redraw`: what the same rebuild draws anew from the outside.
+    void applyMapSize(const MapSizeDecision& decision, MapRedraw redraw = {});
     // Clears the window with "Please Wait", recomputes the grid, draws what
     // `redraw` asks anew and every tile again at the present scale, and
     // composes the view shown.
@@ -116,6 +121,8 @@ public:
     void recomputeGrid();
     // Composes `view` into the window at once.
     void composeView(const MapViewport& view);
+    // A position beside the survey's own (a background file's): fit all shows it too.
+    void extendSurveyBox(MapPoint p);
 
     // Drawing primitives, in map units. Shapes beyond the tile index space are
     // refused (a background line is clipped to it); they neither make tiles

@@ -80,6 +80,17 @@ void CurveWnd::repaintProfile() {
     update();
 }
 
+void CurveWnd::markNewestPoint() {
+    constexpr int kTickLength = 8;
+    const int x = canvas_.width() - kNewestFromRight;
+    if (!pens_ || x < kStep + 1) return;
+    QPainter painter(&canvas_);
+    painter.setPen(pens_->zeroLinePen);
+    painter.drawLine(x, canvas_.height() - 1 - kTickLength, x, canvas_.height() - 1);
+    painter.end();
+    update();
+}
+
 void CurveWnd::redrawCanvas() {
     if (canvas_.isNull()) return;
     canvas_.fill(Qt::white);
@@ -248,6 +259,19 @@ void Lx2PaneFeed::reset() {
         if (bars) bars->resetBars();
 }
 
+void Lx2PaneFeed::clearProfiles() {
+    for (CurveWnd* profile : {panes_.profileB, panes_.profileC})
+        if (profile) {
+            profile->resetCurves();
+            profile->repaintProfile();
+        }
+}
+
+void Lx2PaneFeed::markProfiles() {
+    for (CurveWnd* profile : {panes_.profileB, panes_.profileC})
+        if (profile) profile->markNewestPoint();
+}
+
 void Lx2PaneFeed::onReading(const Lx2Reading& reading, int sensorCount, bool advanceProfiles) {
     auto channels = [&reading](int sensor) {
         return std::array<double, 3>{reading.early(sensor), reading.late(sensor),
@@ -278,6 +302,16 @@ void Mk2PaneFeed::relayout() {
 void Mk2PaneFeed::reset() {
     if (panes_.profileA) panes_.profileA->resetCurves();
     if (panes_.decay) panes_.decay->resetBars();
+}
+
+void Mk2PaneFeed::clearProfiles() {
+    if (!panes_.profileA) return;
+    panes_.profileA->resetCurves();
+    panes_.profileA->repaintProfile();
+}
+
+void Mk2PaneFeed::markProfiles() {
+    if (panes_.profileA) panes_.profileA->markNewestPoint();
 }
 
 void Mk2PaneFeed::onReading(const Mk2Reading& reading, bool advanceProfile) {

@@ -61,6 +61,8 @@ public:
     void profileStep(std::span<const CurvePoint> points);
     // What a repaint of the logging screen shows: the scale lines only.
     void repaintProfile();
+    // A station or a connection break at the newest point: a short tick up from the bottom edge.
+    void markNewestPoint();
 
 protected:
     void redrawCanvas() override;
@@ -169,6 +171,9 @@ public:
     // The bars follow every reading; the profiles advance only with the
     // readings that are logged (`advanceProfiles`).
     void onReading(const Lx2Reading& reading, int sensorCount, bool advanceProfiles);
+    // Profiles drawn afresh from the data file: emptied first, a tick at marked points.
+    void clearProfiles();
+    void markProfiles();
 
     using PaneScale = ReadingPaneScale;
     const PaneScale& profileScale() const { return profileB_; }
@@ -198,6 +203,8 @@ public:
     // The bars follow every reading; the profile advances only with the
     // readings that are logged (`advanceProfile`).
     void onReading(const Mk2Reading& reading, bool advanceProfile);
+    void clearProfiles();
+    void markProfiles();
 
 private:
     const SurveyConfig& config_;

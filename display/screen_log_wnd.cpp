@@ -54,6 +54,10 @@ int loggingKeyOf(int qtKey) {
         case Qt::Key_Down: return KEY_DOWN;
         case Qt::Key_F2: return KEY_F2;
         case Qt::Key_F3: return KEY_F3;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal: return KEY_PLUS;
+        case Qt::Key_Minus:
+        case Qt::Key_Underscore: return KEY_MINUS;
         default: return kOtherKey;
     }
 }
@@ -433,14 +437,16 @@ void ScreenLogWnd::setInfoValue(InfoSlot slot, std::string value) {
 }
 
 // The map view buttons: shown with the map, enabled as the control says; the
-// zoom and fit buttons and "Exit Review" wait for review, and the Orv line
-// never uses zoom and fit.
+// zoom and fit buttons and "Exit Review" are shown in review only, "Enter
+// Review" outside it, and the Orv line never uses zoom and fit.
 void ScreenLogWnd::refreshMapButtons() {
     const uint32_t enabled = control_ ? control_->mapButtonsEnabled() : 0;
+    const bool review = control_ && control_->reviewActive();
     for (int i = 0; i < kMapViewButtonCount; ++i) {
         const bool reviewOnly = i == MAP_ZOOM_IN || i == MAP_ZOOM_OUT || i == MAP_FIT_ALL || i == MAP_EXIT_REVIEW;
         const bool zoom = i == MAP_ZOOM_IN || i == MAP_ZOOM_OUT || i == MAP_FIT_ALL;
-        mapButtons_[i]->setVisible(layout_.mapButtonsShown && !reviewOnly);
+        const bool shownNow = reviewOnly ? review : !(review && i == MAP_ENTER_REVIEW);
+        mapButtons_[i]->setVisible(layout_.mapButtonsShown && shownNow);
         mapButtons_[i]->setEnabled((enabled & (1u << i)) != 0 && (!zoom || layout_.zoomButtonsUsable));
     }
 }
@@ -535,6 +541,7 @@ std::string ScreenLogWnd::channelCaptionText() const {
     in.colourMapView = config_.colourMapView;
     in.component = config_.component;
     in.dipoleMode = config_.dipoleMode;
+    in.review = control_ && control_->reviewActive();
     return channelCaption(in);
 }
 

@@ -1,5 +1,6 @@
 #include "logging/data_file_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -437,6 +438,50 @@ RecordRead DataFileReader::recordFromEnd(std::size_t back) const {
     const std::size_t count = recordCount();
     if (back >= count) return {};
     return record(count - 1 - back);
+}
+
+std::size_t DataFileReader::readRecords(std::size_t first, std::size_t count, std::string& into,
+                                       bool& failed) const {
+    failed = false;
+    into.clear();
+    if (recordLength_ == 0 || count == 0 || (!inMemory_ && descriptor_ < 0)) return 0;
+    into.resize(count * recordLength_);
+    const std::size_t got = readAt(static_cast<std::uint64_t>(first) * recordLength_, into.data(), into.size(), failed);
+    const std::size_t whole = got / recordLength_;
+    into.resize(whole * recordLength_);
+    return whole;
+}
+
+RecordBlocks::RecordBlocks(const DataFileReader& reader, std::size_t blockRecords)
+    : reader_(reader),
+      recordLength_(reader.recordLength()),
+      blockRecords_(std::max<std::size_t>(blockRecords, 1)),
+      count_(reader.recordCount()) {}
+
+std::string_view RecordBlocks::record(std::size_t index) {
+    if (index >= count_) return {};
+    if (index < first_ || index >= first_ + loaded_) load(index);
+    if (index < first_ || index >= first_ + loaded_) return {};
+    return std::string_view(block_).substr((index - first_) * recordLength_, recordLength_);
+}
+
+// The block holding `index`: starting at it when reading on from the block
+// before, ending at it when reading back from the block after.
+void RecordBlocks::load(std::size_t index) {
+    const bool backwards = loaded_ > 0 && index < first_;
+    std::size_t first = index;
+    if (backwards) first = index + 1 >= blockRecords_ ? index + 1 - blockRecords_ : 0;
+    const std::size_t count = std::min(blockRecords_, count_ - first);
+    bool failed = false;
+    loaded_ = reader_.readRecords(first, count, block_, failed);
+    first_ = first;
+    if (failed) {
+        failed_ = true;
+        // Nothing at or after the failure is trusted.
+        count_ = std::min(count_, first_ + loaded_);
+    } else if (loaded_ < count) {
+        count_ = first_ + loaded_;  // the file shrank
+    }
 }
 
 // --- meaning

@@ -82,6 +82,9 @@ public:
     RecordRead record(std::size_t index) const;
     // Record `back` counted backwards from the end: 0 is the last whole record.
     RecordRead recordFromEnd(std::size_t back) const;
+    // Up to `count` whole records from record `first` into `into` with one
+    // read; returns the whole records read (fewer at the end of the file).
+    std::size_t readRecords(std::size_t first, std::size_t count, std::string& into, bool& failed) const;
 
 private:
     DataFileReader() = default;
@@ -93,6 +96,35 @@ private:
     bool inMemory_ = false;
     std::size_t recordLength_ = 27;
     OpenError openError_ = OpenError::None;
+};
+
+// Whole records of a DataFileReader read a block at a time: one read serves
+// thousands of records, forwards or backwards. The records are those whole
+// when the block reader was made (a replay does not chase the records the
+// readers append meanwhile); a read error ends the records where it struck.
+class RecordBlocks {
+public:
+    static constexpr std::size_t DEFAULT_BLOCK_RECORDS = 4096;
+    explicit RecordBlocks(const DataFileReader& reader, std::size_t blockRecords = DEFAULT_BLOCK_RECORDS);
+
+    std::size_t recordLength() const { return recordLength_; }
+    // Whole records counted when the block reader was made.
+    std::size_t recordCount() const { return count_; }
+    // Record `index`; empty past the last whole record or after a read error.
+    std::string_view record(std::size_t index);
+    bool failed() const { return failed_; }
+
+private:
+    void load(std::size_t index);
+
+    const DataFileReader& reader_;
+    std::size_t recordLength_;
+    std::size_t blockRecords_;
+    std::size_t count_;
+    std::size_t first_ = 0;   // index of the first record in `block_`
+    std::size_t loaded_ = 0;  // records in `block_`
+    std::string block_;
+    bool failed_ = false;
 };
 
 enum class RecordKind {

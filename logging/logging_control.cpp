@@ -2,7 +2,11 @@
 
 
 #include "config/settings_file.h"
+#include "acquisition/gps_fix_handler.h"
+#include "geo/map_units.h"
+#include "geo/utm.h"
 #include "logging/acquisition_control.h"
+#include "logging/append_check.h"
 #include "logging/data_file_naming.h"
 #include "logging/instrument_procedures.h"
 #include "platform/clock.h"
@@ -20,8 +24,16 @@ constexpr uint32_t kAllMapButtons = (1u << kMapButtonCount) - 1;
 constexpr uint32_t kPanButtons = 0x00F;
 // "Zm&+", "Zm&-", "&Fit All": for review only.
 constexpr uint32_t kZoomAndFitButtons = 0x070;
-// "Enter Rev&iew", "&Exit Review": stay disabled until review mode exists.
-constexpr uint32_t kReviewButtons = 0x180;
+constexpr uint32_t kEnterReviewButton = 0x080;
+constexpr uint32_t kExitReviewButton = 0x100;
+// While reviewing: pan, zoom, fit all and "&Exit Review".
+constexpr uint32_t kReviewModeButtons = kPanButtons | kZoomAndFitButtons | kExitReviewButton;
+// Map buttons of "+"/"=" and "-"/"_".
+constexpr int kZoomInButton = BTN_MAP_FIRST + 4;
+constexpr int kZoomOutButton = BTN_MAP_FIRST + 5;
+constexpr int kFitAllButton = BTN_MAP_FIRST + 6;
+constexpr int kEnterReviewId = BTN_MAP_FIRST + 7;
+constexpr int kExitReviewId = BTN_MAP_FIRST + 8;
 constexpr uint32_t kAfterFileWaitMs = 50;
 constexpr uint32_t kShowScreenWaitMs = 20;
 
@@ -156,7 +168,7 @@ LoggingControl::LoggingControl(const Variant& variant, SurveyConfig& config, Sur
 
 void LoggingControl::resetRunFlags() {
     auto& logging = context_.logging;
-    logging.softMarkerActive = false;
+    context_.run.softMarkerActive = false;
     logging.instrumentLinkBroken = false;
     logging.lostShown = false;
     pauseHintShown_ = false;
@@ -205,7 +217,7 @@ bool LoggingControl::polledInstrument() const {
 }
 
 void LoggingControl::showLoggingScreen() {
-    context_.screen.screenState = 1;
+    context_.logging.screenState = 1;
     links_.host.showLoggingScreen();
     if (display_) display_->surveyStarted();
     busyWait(kShowScreenWaitMs);
@@ -219,6 +231,7 @@ std::array<std::string, kStateButtonCount> LoggingControl::stateButtons() const 
 }
 
 bool LoggingControl::stateButtonEnabled(int index) const {
+    if (reviewActive_) return false;
     return index == BTN_STATE_EXIT - BTN_STATE_FIRST || (stateButtonsEnabled_ && !procedureRunning_);
 }
 
@@ -276,8 +289,47 @@ void LoggingControl::mapButton(int id) {
         case BTN_MAP_RIGHT: display_->panMap(MapDirection::Right); break;
         case BTN_MAP_UP: display_->panMap(MapDirection::Up); break;
         case BTN_MAP_DOWN: display_->panMap(MapDirection::Down); break;
-        default: break;  // zoom, fit all and review work in review mode only
+        case kZoomInButton:
+        case kZoomOutButton:
+            if (reviewActive_) display_->zoomMap(id == kZoomInButton);
+            break;
+        case kFitAllButton:
+            if (reviewActive_) display_->fitAllMap();
+            break;
+        case kEnterReviewId: enterReview(); break;
+        case kExitReviewId: exitReview(); break;
+        default: break;
     }
+}
+
+bool LoggingControl::reviewAvailable() const {
+    return variant_.productLine == ProductLine::Velox && state() == LoggingState::StandBy && dataFile_.isOpen() &&
+           mapVisible() && !procedureRunning_;
+}
+
+void LoggingControl::enterReview() {
+    if (reviewActive_ || !display_ || !reviewAvailable()) return;
+    reviewActive_ = true;
+    mapButtons_ = kReviewModeButtons;
+    display_->enterReview();
+    links_.host.refresh();
+}
+
+void LoggingControl::exitReview() {
+    if (!reviewActive_) return;
+    reviewActive_ = false;
+    mapButtons_ = standByMapButtons();
+    const int reviewChannel = config_.colourMapView;
+    if (display_) display_->exitReview();
+    // A channel chosen in review was for review only: the settings keep the live one again.
+    if (config_.colourMapView != reviewChannel) saveSettingsNow();
+    links_.host.refresh();
+}
+
+uint32_t LoggingControl::standByMapButtons() const {
+    if (!mapVisible()) return 0;
+    return variant_.productLine == ProductLine::Velox ? kAllMapButtons & ~kZoomAndFitButtons & ~kExitReviewButton
+                                                      : kPanButtons;
 }
 
 void LoggingControl::selectColourChannel(int view) {
@@ -308,7 +360,7 @@ bool LoggingControl::panKey(int key) {
 }
 
 void LoggingControl::openMenu() {
-    if (context_.screen.screenState != 1 || state() == LoggingState::Logging) return;
+    if (context_.logging.screenState != 1 || state() == LoggingState::Logging) return;
     const int chosen = links_.host.popupMenu(loggingPopupMenu(variant_.instrumentType, fileOpen()));
     if (chosen != 0) menuCommand(chosen);
 }
@@ -343,7 +395,7 @@ bool LoggingControl::available(int command) {
 }
 
 void LoggingControl::menuCommand(int id) {
-    if (context_.screen.screenState != 1 || state() == LoggingState::Closed || procedureRunning_) return;
+    if (context_.logging.screenState != 1 || state() == LoggingState::Closed || procedureRunning_) return;
     if (!variantHasCommand(variant_.instrumentType, id) || !available(id)) return;
     switch (id) {
         case MENU_NEW_LINE: newLine(); break;
@@ -365,6 +417,8 @@ void LoggingControl::menuCommand(int id) {
         case MENU_SCALE_READINGS:
         case MENU_SCALE_SPEED_BAR:
         case MENU_MAP_SIZE:
+        case MENU_MAP_DISPLAY_OPTIONS:
+        case MENU_PROFILE_OPTIONS:
         case MENU_ALARM_SETTINGS:
         case MENU_GPS_WARNING_MASK: displayCommand(id); break;
         case MENU_AUDIO_OPTIONS:
@@ -372,9 +426,13 @@ void LoggingControl::menuCommand(int id) {
             // The reader ticks by the setting it started with: it takes the new one at once.
             links_.acquisition.setAudioTicks(config_.audioTicks != 0);
             break;
+        case MENU_ENTER_BACKGROUND:
+            if (display_) display_->enterBackgroundFiles();
+            break;
+        case MENU_REMOVE_BACKGROUND:
+            if (display_) display_->removeBackgroundFiles();
+            break;
         default:
-            // The map display, mask, profile and background commands open
-            // dialogs of their own.
             break;
     }
     links_.host.refresh();
@@ -389,6 +447,8 @@ void LoggingControl::displayCommand(int id) {
         case MENU_ALARM_SETTINGS: display_->alarmSettingsDialog(); break;
         case MENU_AUDIO_OPTIONS: display_->audioOptionsDialog(); break;
         case MENU_GPS_WARNING_MASK: display_->gpsWarningMaskDialog(); break;
+        case MENU_MAP_DISPLAY_OPTIONS: display_->mapDisplayOptionsDialog(); break;
+        case MENU_PROFILE_OPTIONS: display_->profileDisplayOptionsDialog(); break;
         default: break;
     }
 }
@@ -420,20 +480,83 @@ void LoggingControl::file() {
     const int result = createDataFile(creation);
     busyWait(kAfterFileWaitMs);
     if (result == DATA_FILE_CONTINUE) {
-        // Continuing an existing file needs its compatibility checks first.
-        dataFile_.close();
-        links_.messages.show(std::string(INFORMATION_TITLE), std::string(CONTINUE_REFUSED_TEXT), MessageButtons::Ok);
+        continueFile();
     } else if (result == DATA_FILE_CREATED && dataFile_.isOpen()) {
-        mapButtons_ = variant_.productLine == ProductLine::Velox ? kAllMapButtons & ~kReviewButtons : kPanButtons;
-        if (!instrumentEnabled()) {
-            // Without an instrument the positions are the antenna's own: no offset in X or Y.
-            context_.derived.workingGpsOffsetY = 0.0;
-            computeSwathExtents(variant_, config_, context_, 0.0);
-            config_.colourMapView = 0;
-        }
+        mapButtons_ = standByMapButtons();
+        if (!instrumentEnabled()) zeroOffsetsWithoutInstrument();
         enterStandBy();
     }
     links_.host.refresh();
+}
+
+void LoggingControl::zeroOffsetsWithoutInstrument() {
+    // Without an instrument the positions are the antenna's own: no offset in X or Y.
+    context_.derived.workingGpsOffsetY = 0.0;
+    computeSwathExtents(variant_, config_, context_, 0.0);
+    config_.colourMapView = 0;
+}
+
+// Every check runs before anything is written, so that a refused file stays
+// exactly as it was; then the continuation header group, and the survey so
+// far is drawn from the file.
+void LoggingControl::continueFile() {
+    if (!dataFile_.isOpen()) return;
+    const auto refuse = [this](const char* title, const std::string& text) {
+        dataFile_.close();
+        links_.messages.show(title, text, MessageButtons::Ok);
+    };
+    std::optional<int> adoptedZone;
+    {
+        const DataFileReader reader = DataFileReader::onDescriptor(dataFile_.descriptor(), dataFile_.recordLength());
+        AppendRunValues run;
+        run.workingGpsOffsetY = instrumentEnabled() ? context_.derived.workingGpsOffsetY : 0.0;
+        run.validFixReceived = context_.gpsFix.firstFixSeen;
+        const int zone = context_.gpsFix.zone.utmZone;
+        run.utmZone = zone == UTM_ZONE_NOT_FIXED ? 0 : zone;
+        const AppendVerdict verdict = checkAppendCompatibility(reader, variant_, config_, run);
+        if (!verdict.accepted) return refuse(APPEND_WARNING_TITLE, verdict.refusal);
+        // In the file's zone the origin moves; the file's survey is measured from there.
+        if (verdict.adoptZone) adoptedZone = verdict.adoptZone;
+        const MapPoint origin = adoptedZone ? originInZone(*adoptedZone) : context_.gpsFix.origin;
+        if (gpsEnabled()) {
+            if (display_) display_->showPleaseWait();
+            const AppendSurveyScan scan = scanAppendSurvey(reader, origin, [this] {
+                if (display_) display_->advanceProgress();
+            });
+            if (display_ && !display_->surveyBoxFitsMap(scan.box, origin))
+                return refuse(APPEND_WARNING_TITLE, APPEND_MAP_TOO_SMALL_TEXT);
+            // A full file cannot take one more position: it is refused, and the program goes on.
+            if (scan.positions >= MAX_LOGGED_FIXES) return refuse(APPEND_INFORMATION_TITLE, APPEND_FULL_TEXT);
+            links_.messages.show(APPEND_INFORMATION_TITLE, appendPositionsText(scan.positions), MessageButtons::Ok);
+            context_.gpsReader.loggedFixCount = static_cast<int>(scan.positions);
+        }
+    }
+    if (adoptedZone) adoptSurveyZone(*adoptedZone);
+    if (!instrumentEnabled()) zeroOffsetsWithoutInstrument();
+    dataFile_.writeHeader(true, config_, headerValues());
+    dataFile_.writeLineStart(config_, lineStartValues());
+    dataFile_.writeTimeMark();
+    saveSettingsNow();
+    dataFile_.reopen();
+    mapButtons_ = standByMapButtons();
+    enterStandBy();
+    if (display_) display_->surveyContinued();
+}
+
+// The survey's first fix projected in `zone`, in map units.
+MapPoint LoggingControl::originInZone(int zone) const {
+    const SurveyZone& survey = context_.gpsFix.zone;
+    const UtmCoordinates utm = geodeticToUtm(survey.zoneReferenceLatitude, survey.zoneReferenceLongitude, zone, true);
+    return {toMapUnits(utm.easting, config_.mapUnits), toMapUnits(utm.northing, config_.mapUnits)};
+}
+
+// The survey continues in the file's zone, from its first fix projected there.
+void LoggingControl::adoptSurveyZone(int zone) {
+    const MapPoint origin = originInZone(zone);
+    context_.gpsFix.zone.utmZone = zone;
+    context_.gpsFix.origin = origin;
+    context_.gpsFix.headerReference = origin;
+    if (display_) display_->surveyOriginMoved(origin);
 }
 
 void LoggingControl::enterStandBy() {
@@ -484,7 +607,7 @@ void LoggingControl::go() {
     dataFile_.acceptGpsGroups();
     if (display_) display_->loggingResumed();
     context_.logging.loggingState = LoggingState::Logging;
-    context_.logging.loggingResumeTick = now;
+    context_.run.loggingResumeTick = now;
     links_.host.refresh();
 }
 
@@ -492,7 +615,7 @@ void LoggingControl::pause() {
     if (state() != LoggingState::Logging) return;
     auto& logging = context_.logging;
     logging.loggingState = LoggingState::StandBy;
-    logging.softMarkerActive = false;
+    context_.run.softMarkerActive = false;
     pauseHintShown_ = false;
     if (display_) display_->loggingSuspended();
     // A GPS group the reader is writing now goes in before "PAUSED", or not at all.
@@ -500,7 +623,7 @@ void LoggingControl::pause() {
     const bool mapFull = mapFullState() == MAP_FULL;
     dataFile_.writeEvent(mapFull ? PAUSED_MAP_FULL_EVENT : PAUSED_EVENT);
     dataFile_.reopen();
-    logging.loggingTimeMs = logging.lastLoggingTotalMs;
+    context_.run.loggingTimeMs = context_.run.lastLoggingTotalMs;
     if (instrumentEnabled()) {
         if (config_.surveyMode == SURVEY_WHEEL) {
             links_.acquisition.stopWheelTriggering();
@@ -515,7 +638,7 @@ void LoggingControl::pause() {
         }
     }
     defaultButton_ = 0;
-    mapButtons_ = mapVisible() ? kAllMapButtons & ~kZoomAndFitButtons & ~kReviewButtons : 0;
+    mapButtons_ = standByMapButtons();
     links_.host.refresh();
     if (mapFull) {
         display_->mapFullWarned();
@@ -526,8 +649,8 @@ void LoggingControl::pause() {
 }
 
 void LoggingControl::resetLineCounters() {
-    context_.acquisition.readingCount = 0;
-    context_.acquisition.stationStarted = false;
+    context_.run.readingCount = 0;
+    context_.run.stationStarted = false;
 }
 
 void LoggingControl::writeLineStartGroup() {
@@ -545,7 +668,7 @@ void LoggingControl::quickLine() {
     const std::string question = "New Line: " + toStoredBytes(line);
     if (links_.messages.show("Quick Line", question, MessageButtons::YesNo) != 1) return;
 
-    ++context_.logging.lineCount;
+    ++context_.run.lineCount;
     resetLineCounters();
     auto& derived = context_.derived;
     config_.surveyLine = line;
@@ -586,7 +709,7 @@ void LoggingControl::newLine() {
     context_.derived.stationIncrement = entry->stationIncrement;
     saveSettingsNow();
     writeLineStartGroup();
-    ++context_.logging.lineCount;
+    ++context_.run.lineCount;
     resetLineCounters();
     links_.host.refresh();
 }
@@ -635,6 +758,8 @@ void LoggingControl::exitLogging() {
     } else if (s != LoggingState::Monitoring) {
         return;
     }
+    // The map size and scale of the live map come back before the screen goes.
+    exitReview();
     // The readers stop before the file closes, so that none writes into a closing file.
     stopAcquisition();
     if (procedures_) procedures_->abandon();
@@ -644,29 +769,31 @@ void LoggingControl::exitLogging() {
         dataFile_.close();
         dataFile_.setBaseName({});
         resetLineCounters();
-        logging.lineCount = 0;
-        logging.loggingTimeMs = 0;
-        logging.loggingResumeTick = 0;
-        logging.lastLoggingTotalMs = 0;
+        context_.run.lineCount = 0;
+        context_.run.loggingTimeMs = 0;
+        context_.run.loggingResumeTick = 0;
+        context_.run.lastLoggingTotalMs = 0;
     }
     // The next survey of this run gets its full count of positions.
     context_.gpsReader.loggedFixCount = 0;
     context_.derived.workingGpsOffsetY = config_.gpsOffsetY;
     computeSwathExtents(variant_, config_, context_);
-    logging.softMarkerActive = false;
+    context_.run.softMarkerActive = false;
     logging.instrumentLinkBroken = false;
     logging.lostShown = false;
     mapButtons_ = 0;
     pauseHintShown_ = false;
+    // The background files belong to the logging run, with or without a data file.
+    if (display_) display_->surveyEnded();
     logging.loggingState = LoggingState::Closed;
-    context_.screen.screenState = 0;
+    context_.logging.screenState = 0;
     links_.host.showStartScreen();
 }
 
 // --- keys
 
 void LoggingControl::keyDown(int key) {
-    if (context_.screen.screenState != 1) return;
+    if (context_.logging.screenState != 1) return;
     if (state() == LoggingState::Logging) keyWhileLogging(key);
     else if (state() != LoggingState::Closed) keyWhileNotLogging(key);
 }
@@ -674,16 +801,16 @@ void LoggingControl::keyDown(int key) {
 void LoggingControl::keyUp(int key) {
     // A marker key released in any state clears the marker, so that it never sticks.
     if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.pauseKey == 0 && isSoftMarkerKey(key) &&
-        context_.logging.softMarkerActive) {
-        context_.logging.softMarkerActive = false;
+        context_.run.softMarkerActive) {
+        context_.run.softMarkerActive = false;
         links_.host.refresh();
     }
 }
 
 void LoggingControl::keyWhileLogging(int key) {
     if (variant_.instrumentType == InstrumentType::Em61Lx2 && config_.pauseKey == 0 && isSoftMarkerKey(key)) {
-        if (config_.softMarkerKey == 1 && !context_.logging.softMarkerActive) {
-            context_.logging.softMarkerActive = true;
+        if (config_.softMarkerKey == 1 && !context_.run.softMarkerActive) {
+            context_.run.softMarkerActive = true;
             links_.host.refresh();
         }
         return;
@@ -699,9 +826,22 @@ void LoggingControl::moveDefaultButton() {
 
 void LoggingControl::pressDefaultButton() { buttonCommand(BTN_STATE_FIRST + defaultButton_); }
 
+// In review only the review keys, the pans and the colour channel work.
+void LoggingControl::keyWhileReviewing(int key) {
+    switch (key) {
+        case 'F': mapButton(kFitAllButton); return;
+        case 'E': exitReview(); return;
+        case KEY_PLUS: mapButton(kZoomInButton); return;
+        case KEY_MINUS: mapButton(kZoomOutButton); return;
+        default: panKey(key); return;
+    }
+}
+
 void LoggingControl::keyWhileNotLogging(int key) {
+    if (reviewActive_) return keyWhileReviewing(key);
     const bool standBy = state() == LoggingState::StandBy;
     switch (key) {
+        case 'I': enterReview(); return;
         case KEY_TAB: moveDefaultButton(); return;
         case KEY_ENTER: pressDefaultButton(); return;
         case 'F':
@@ -767,7 +907,7 @@ void LoggingControl::watchEm61() {
 void LoggingControl::watchEm61Link() {
     auto& logging = context_.logging;
     if (state() == LoggingState::Logging && logging.instrumentLinkBroken) dataFile_.writeEvent(CONNECTION_BREAK_EVENT);
-    const uint32_t silence = tickNow() - context_.acquisition.lastDataTick;
+    const uint32_t silence = tickNow() - context_.logging.lastDataTick;
     if (silence <= connectionTimeoutMs(variant_.instrumentType)) return;
     logging.instrumentLinkBroken = true;
     if (!logging.lostShown.exchange(true)) links_.host.refresh();

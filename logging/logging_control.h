@@ -83,14 +83,14 @@ enum LoggingKey : int {
     KEY_DOWN = 0x28,
     KEY_F2 = 0x71,
     KEY_F3 = 0x72,
+    KEY_PLUS = 0xBB,   // "+" or "="
+    KEY_MINUS = 0xBD,  // "-" or "_"
 };
 
 inline constexpr std::string_view INFORMATION_TITLE = "INFORMATION";
 inline constexpr std::string_view NEEDS_INSTRUMENT_TEXT = "Option avaiable only when Instrument is enabled";
 inline constexpr std::string_view NEEDS_GPS_TEXT = "Option avaiable only when GPS is enabled";
 inline constexpr std::string_view NEEDS_MAP_TEXT = "Option avaiable only when map is visible";
-inline constexpr std::string_view CONTINUE_REFUSED_TEXT =
-    "Continuing an existing data file is not possible yet.\r\nPlease choose a new file name.";
 inline constexpr std::u16string_view PAUSED_EVENT = u"PAUSED";
 inline constexpr std::u16string_view PAUSED_MAP_FULL_EVENT = u"PAUSED BMP";
 inline constexpr std::u16string_view CONNECTION_BREAK_EVENT = u"1CONN BRK 1";  // "%1dCONN BRK %1d" of 1
@@ -224,6 +224,11 @@ public:
     void comment();
     void coordinatesUnits();
     void exitLogging();
+    // Review mode (the Velox line, in Stand By with the map shown): the state
+    // buttons and the menu wait, the map buttons and keys act on the review view.
+    void enterReview();
+    void exitReview();
+    bool reviewActive() const { return reviewActive_; }
 
     // Keys (virtual-key codes) of the key-down and key-up messages.
     void keyDown(int key);
@@ -280,6 +285,15 @@ private:
     void moveDefaultButton();
     void keyWhileLogging(int key);
     void keyWhileNotLogging(int key);
+    void keyWhileReviewing(int key);
+    bool reviewAvailable() const;
+    // The map buttons of Stand By: all but zoom, fit all and "&Exit Review" (the Orv line: the pans).
+    uint32_t standByMapButtons() const;
+    // An existing file chosen for continuation: every check, then the continuation header.
+    void continueFile();
+    void adoptSurveyZone(int zone);
+    MapPoint originInZone(int zone) const;
+    void zeroOffsetsWithoutInstrument();
     // Arrows and L, R, P, D pan the map; false when `key` is none of them.
     bool panKey(int key);
     void mapButton(int id);
@@ -318,6 +332,7 @@ private:
     bool mapViewActive_ = false;
     bool pauseHintShown_ = false;
     bool procedureRunning_ = false;
+    bool reviewActive_ = false;
     LoggingDisplay* display_ = nullptr;
     InstrumentProcedures* procedures_ = nullptr;
 };

@@ -63,6 +63,12 @@ FormControl& DialogForm::addNote(int id, std::string text, int group) {
     return addControl(id, ControlKind::Note, std::move(text), group);
 }
 
+FormControl& DialogForm::addButton(int id, std::string label, std::u16string buttonText, int group) {
+    FormControl& c = addControl(id, ControlKind::Button, std::move(label), group);
+    c.text = std::move(buttonText);
+    return c;
+}
+
 FormControl* DialogForm::find(int id) {
     for (FormControl& c : controls)
         if (c.id == id) return &c;

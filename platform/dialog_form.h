@@ -15,7 +15,7 @@ namespace velox {
 
 class OperatorMessages;
 
-enum class ControlKind { List, Edit, Check, Radio, Note };
+enum class ControlKind { List, Edit, Check, Radio, Note, Button };
 
 struct FormControl {
     int id = 0;  // unique in the form; a note the template gives no identifier takes a negative one
@@ -25,11 +25,16 @@ struct FormControl {
     int labelId = 0;                 // identifier of the label, when the dialog changes it
     std::vector<std::string> items;  // a list's entries
     int selected = 0;                // a list's selection; 1 when a check box or radio button is on
-    std::u16string text;             // an edit's text
+    std::u16string text;             // an edit's text; the text on a button
     size_t maxLength = 0;            // an edit's limit in characters; 0 for none
     bool enabled = true;             // the label is enabled with its control
     bool readOnly = false;
     int group = 0;                   // index in DialogForm::groups
+    // A word after the control (its unit), with the identifier of its label when the dialog changes it.
+    std::string unit;
+    int unitId = 0;
+    // Shown to the right of the control before it, in the same row.
+    bool sameRow = false;
 
     // The number an edit was given to show, and its text: an edit left as
     // it was shown reads back as the exact number, whatever the decimals.
@@ -40,6 +45,8 @@ struct FormControl {
 struct FormGroup {
     std::string title;  // empty: a frame without caption
     int column = 0;     // 0 left, 1 right; a narrow template shows one column
+    // Stands to the right of the group before it, in the same column.
+    bool besidePrevious = false;
 };
 
 // The range a number field accepts.
@@ -63,6 +70,8 @@ struct DialogForm {
     FormControl& addCheck(int id, std::string label, int on, int group);
     FormControl& addRadio(int id, std::string label, bool on, int group);
     FormControl& addNote(int id, std::string text, int group);
+    // A push button with `buttonText` on it and `label` before it (none when empty).
+    FormControl& addButton(int id, std::string label, std::u16string buttonText, int group);
 
     FormControl& addControl(int id, ControlKind kind, std::string label, int group);
 
@@ -96,7 +105,8 @@ class FormLogic {
 public:
     virtual ~FormLogic() = default;
     virtual DialogForm& form() = 0;
-    // A list selection, check box or radio button changed; the form holds the new state.
+    // A list selection, check box or radio button changed, or a button was
+    // pressed; the form holds the new state.
     virtual void changed(int controlId) {}
     // OK: checks the entries, stores them and saves; a refusal leaves the dialog open.
     virtual FormOutcome accept(OperatorMessages& messages) = 0;

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "acquisition/em61_decode.h"
 #include "acquisition/em61_handler.h"
 #include "display/swath.h"
 #include "logging/data_file_format.h"
 #include "platform/clock.h"
+#include "review/recorded_readings.h"
 
 namespace velox {
 
@@ -52,28 +52,20 @@ class MapReplay {
 public:
     MapReplay(const DataFileReader& reader, const SurveyConfig& config, const ColourScale& scale,
               SwathSurface& surface)
-        : reader_(reader), config_(config), collector_(scale) {
+        : blocks_(reader), config_(config), collector_(scale), layout_(replayLayout(reader)),
+          decoder_(layout_, config) {
         chain_.setSurface(&surface);
-        offsets_ = config.lastNullValues;
-        coefficients_ = {filterCoefficientFromFactor(config.filterFactorLeft),
-                         filterCoefficientFromFactor(config.filterFactorRight)};
-        sensorCount_ = config.sensorCountIndex >= 1 ? 2 : 1;
-        const RecordRead first = reader.record(0);
-        const auto layout = layoutFromProductTag(first.bytes);
-        layout_ = layout && layout->instrument == InstrumentType::Em61Lx2
-                      ? *layout
-                      : layoutOf(InstrumentType::Em61Lx2, ProductLine::Velox);
     }
 
     MapReplayResult run(const ReplayProgress& progress) {
         MapReplayResult result;
-        const auto start = findSurveyStart(reader_);
+        const auto start = findSurveyStart(blocks_);
         result.startFound = start.has_value();
         const std::size_t headerEnd = start ? *start : static_cast<std::size_t>(START_SEARCH_RECORDS);
         for (std::size_t i = 0; i < headerEnd;) {
-            const auto record = decoded(i);
-            if (!record) break;
-            i = takeHeaderValue(i, *record);
+            const std::string_view record = blocks_.record(i);
+            if (record.empty()) break;
+            i = takeHeaderValue(i, decodeRecord(layout_, record));
         }
 
         Tick lastProgress = tickNow();
@@ -82,19 +74,39 @@ public:
                 progress();
                 lastProgress = tickNow();
             }
-            const auto record = decoded(i);
-            if (!record) break;
-            i = handle(i, *record);
+            const std::string_view record = blocks_.record(i);
+            if (record.empty()) break;
+            i = handle(i, record);
         }
         result.edges = edges_;
+        result.box = box_;
         return result;
     }
 
 private:
-    std::optional<DataRecord> decoded(std::size_t index) const {
-        const RecordRead read = reader_.record(index);
-        if (read.status != RecordStatus::Ok) return std::nullopt;
-        return decodeRecord(layout_, read.bytes);
+    // The EM61 variant the file names (an EM61-MK2 file is replayed as one),
+    // else the EM61-LX2 of this program.
+    static RecordLayout replayLayout(const DataFileReader& reader) {
+        const RecordRead first = reader.record(0);
+        const auto layout = layoutFromProductTag(first.bytes);
+        if (layout && (layout->instrument == InstrumentType::Em61Lx2 || layout->instrument == InstrumentType::Em61Mk2))
+            return *layout;
+        return layoutOf(InstrumentType::Em61Lx2, ProductLine::Velox);
+    }
+
+    static std::optional<std::size_t> findSurveyStart(RecordBlocks& blocks) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(START_SEARCH_RECORDS); ++i) {
+            const std::string_view record = blocks.record(i);
+            if (record.empty()) break;
+            if (record.starts_with(START_SEARCH)) return i;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<DataRecord> decoded(std::size_t index) {
+        const std::string_view record = blocks_.record(index);
+        if (record.empty()) return std::nullopt;
+        return decodeRecord(layout_, record);
     }
 
     // Header records before the survey start: the sensor count of the tag
@@ -102,22 +114,29 @@ private:
     std::size_t takeHeaderValue(std::size_t index, const DataRecord& record) {
         switch (record.kind) {
             case RecordKind::ProductTag:
-            case RecordKind::ContinuationTag: takeSensorCount(record); return index + 1;
+            case RecordKind::ContinuationTag: decoder_.takeTag(record.bytes); return index + 1;
             case RecordKind::NullOffset: return takeNullOffsets(index);
             case RecordKind::FilterFactor: return takeFilterFactors(index);
             default: return index + 1;
         }
     }
 
-    std::size_t handle(std::size_t index, const DataRecord& record) {
+    // Most records are readings and GPS groups: the readings are decoded
+    // straight from their bytes and the GPS records skipped unparsed.
+    std::size_t handle(std::size_t index, std::string_view bytes) {
+        if (isReadingRecord(layout_, bytes)) {
+            collect(bytes);
+            return index + 1;
+        }
+        if (std::string_view("@#!?\"*").find(bytes[0]) != std::string_view::npos) return index + 1;
+        const DataRecord record = decodeRecord(layout_, bytes);
         switch (record.kind) {
             case RecordKind::SwathStart: startSegment(); break;
             case RecordKind::SwathEdge: takeEdgeValue(record); break;
-            case RecordKind::Reading: collect(record); break;
             case RecordKind::NullOffset: return takeNullOffsets(index);
             case RecordKind::FilterFactor: return takeFilterFactors(index);
             case RecordKind::ContinuationTag:
-                takeSensorCount(record);
+                decoder_.takeTag(record.bytes);
                 closeSegment();
                 break;
             case RecordKind::Event:
@@ -131,14 +150,9 @@ private:
         return index + 1;
     }
 
-    void takeSensorCount(const DataRecord& record) {
-        if (const auto tag = recogniseProductTag(record.bytes))
-            sensorCount_ = tag->tag->tag.find("LX1") != std::string_view::npos ? 1 : 2;
-    }
-
     // A whole group of consecutive records of `kind`, each with its value; a
     // broken group changes nothing and replay goes on at the record that broke it.
-    std::optional<std::vector<double>> group(std::size_t index, RecordKind kind, int size, std::size_t& next) const {
+    std::optional<std::vector<double>> group(std::size_t index, RecordKind kind, int size, std::size_t& next) {
         std::vector<double> values;
         for (int k = 0; k < size; ++k) {
             const auto record = decoded(index + k);
@@ -155,14 +169,14 @@ private:
     std::size_t takeNullOffsets(std::size_t index) {
         std::size_t next = index;
         if (const auto values = group(index, RecordKind::NullOffset, NULL_OFFSET_GROUP, next))
-            std::copy(values->begin(), values->end(), offsets_.begin());
+            decoder_.setOffsets({(*values)[0], (*values)[1], (*values)[2], (*values)[3]});
         return next;
     }
 
     std::size_t takeFilterFactors(std::size_t index) {
         std::size_t next = index;
         if (const auto values = group(index, RecordKind::FilterFactor, FILTER_FACTOR_GROUP, next))
-            coefficients_ = {filterCoefficientFromFactor((*values)[0]), filterCoefficientFromFactor((*values)[1])};
+            decoder_.setFilterFactors((*values)[0], (*values)[1]);
         return next;
     }
 
@@ -209,6 +223,7 @@ private:
     void openChain() {
         chain_.startSegment();
         if (!first_.complete()) return;
+        widenBox(first_);
         chain_.addBar(barOf(first_), {}, style());
         edges_ += colourView() ? 0 : 1;
     }
@@ -218,6 +233,7 @@ private:
     // older edge across two intervals.
     void closeStrip() {
         if (current_.complete()) {
+            widenBox(current_);
             const bool joins = chain_.hasPrevious();
             chain_.addBar(barOf(current_), collector_.entries(), style());
             edges_ += !colourView() || joins ? 1 : 0;
@@ -229,41 +245,45 @@ private:
         collector_.setCollecting(segmentOpen_);
     }
 
+    void widenBox(const Edge& edge) {
+        for (int end = 0; end < 2; ++end) {
+            const double e = edge.values[2 * end];
+            const double n = edge.values[2 * end + 1];
+            if (!box_) box_ = SurveyBox{e, e, n, n};
+            box_->minEasting = std::min(box_->minEasting, e);
+            box_->maxEasting = std::max(box_->maxEasting, e);
+            box_->minNorthing = std::min(box_->minNorthing, n);
+            box_->maxNorthing = std::max(box_->maxNorthing, n);
+        }
+    }
+
     static MapBar barOf(const Edge& edge) {
         return {{edge.values[0], edge.values[1]}, {edge.values[2], edge.values[3]}};
     }
 
-    SwathStyle style() const { return {colourView(), sensorCount_, config_.positionSize}; }
+    SwathStyle style() const { return {colourView(), decoder_.sensorCount(), config_.positionSize}; }
 
-    void collect(const DataRecord& record) {
+    void collect(std::string_view bytes) {
         if (!collector_.collecting() || !colourView()) return;
-        const auto bytes = std::span(reinterpret_cast<const uint8_t*>(record.bytes.data()), record.bytes.size());
-        const auto recorded = sensorCount_ == 1 ? decodeRecordedLx2One(bytes, offsets_[0], offsets_[1])
-                                                : decodeRecordedLx2Two(bytes, offsets_);
-        if (!recorded) return;
-        Lx2Reading reading;
-        reading.channels = recorded->channels;
-        for (int sensor = 0; sensor < sensorCount_; ++sensor)
-            reading.filtered[sensor] =
-                filteredChannel(reading.early(sensor), reading.late(sensor), coefficients_[sensor]);
-        if (const auto entry = colourEntryOf(reading, sensorCount_, config_.colourMapView, collector_))
+        const auto reading = decoder_.decode(bytes);
+        if (!reading) return;
+        if (const auto entry = decoder_.colourEntry(*reading, config_.colourMapView, collector_))
             collector_.colourBufferAppend(*entry);
     }
 
     bool colourView() const { return config_.colourMapView > 0; }
 
-    const DataFileReader& reader_;
+    RecordBlocks blocks_;
     const SurveyConfig& config_;
     ReplayCollector collector_;
     SwathChain chain_;
     RecordLayout layout_;
-    int sensorCount_ = 2;
-    std::array<double, 4> offsets_{};
-    std::array<double, 2> coefficients_{};
+    RecordedEm61Decoder decoder_;
     bool segmentOpen_ = false;
     Edge first_;    // "{a".."{d": the first edge of a segment
     Edge current_;  // "{e".."{h": each next edge
     std::size_t edges_ = 0;
+    std::optional<SurveyBox> box_;
 };
 
 }  // namespace

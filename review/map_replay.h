@@ -1,15 +1,18 @@
 #pragma once
-// Redraws the survey of an EM61-LX2 data file onto the map: the swath edges
+// Redraws the survey of an EM61 data file (EM61-LX2 or EM61-MK2) onto the map: the swath edges
 // the live map recorded, coloured with the readings logged between them, or
 // only the sensor positions when no colour view is chosen. Used after a change
 // of scale, after opening a continued file and when review mode is left.
 //
-// The file is read by position through a DataFileReader (on the open data
-// file's descriptor or on its path); the writer's position is never moved.
+// The file is read by position, in blocks, through a DataFileReader (on the
+// open data file's descriptor or on its path); the writer's position is
+// never moved.
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
+#include "acquisition/gps_state.h"
 #include "config/survey_config.h"
 #include "display/colour_scale.h"
 #include "display/swath_surface.h"
@@ -25,6 +28,7 @@ using ReplayProgress = std::function<void()>;
 struct MapReplayResult {
     bool startFound = false;  // "X$START" among the first records
     std::size_t edges = 0;    // edges that closed a strip (painted when it had readings) or were marked
+    std::optional<SurveyBox> box;  // the extent of the edges replayed
 };
 
 // Replays the records after the survey start: "{0" opens a swath segment and

@@ -53,6 +53,12 @@ confirm_dialog() {
 # Saves a picture of the whole virtual screen as PNG.
 screenshot() { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$1" 2>/dev/null; }
 
+# The screen as $1.png in VELOX_SCREENSHOT_DIR, when the tests are asked for pictures.
+picture() {
+    local shots="${VELOX_SCREENSHOT_DIR:-}"
+    [ -z "$shots" ] || { mkdir -p "$shots" && screenshot "$shots/$1.png"; }
+}
+
 # Starts a virtual screen ($2, 1024x768 by default) on a display number the
 # server picks itself (so that sessions started at the same time never
 # collide), with the program data and home folders under $1 (the caller's

@@ -107,26 +107,67 @@ void FormDialog::build() {
         rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
         rows->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         QButtonGroup* radios = nullptr;
-        for (const FormControl& c : form.controls) {
+        QHBoxLayout* row = nullptr;  // the row the last control stands in
+        for (size_t i = 0; i < form.controls.size(); ++i) {
+            const FormControl& c = form.controls[i];
             if (c.group != static_cast<int>(g)) continue;
+            // The next control of the group stands beside this one.
+            const auto next = std::find_if(form.controls.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                           form.controls.end(),
+                                           [g](const FormControl& n) { return n.group == static_cast<int>(g); });
+            const bool companions =
+                !c.unit.empty() || c.unitId != 0 || (next != form.controls.end() && next->sameRow);
             QWidget* widget = makeControl(c, box);
-            const bool labelled = (c.kind == ControlKind::List || c.kind == ControlKind::Edit) && !c.label.empty();
+            const bool labelled = (c.kind == ControlKind::List || c.kind == ControlKind::Edit ||
+                                   c.kind == ControlKind::Button) &&
+                                  !c.label.empty();
+            QLabel* label = nullptr;
             if (labelled) {
-                auto* label = new QLabel(qText(c.label), box);
+                label = new QLabel(qText(c.label), box);
                 if (c.labelId != 0) label->setObjectName(QString::number(c.labelId));
                 label->setBuddy(widget);
                 labels_[c.id] = label;
-                rows->addRow(label, widget);
+            }
+            if (c.sameRow && row) {
+                if (label) row->addWidget(label);
+                row->addWidget(widget);
+            } else if (!companions) {
+                // A control alone fills its row.
+                if (label) rows->addRow(label, widget);
+                else rows->addRow(widget);
+                row = nullptr;
             } else {
-                rows->addRow(widget);
+                // Each row holds its control, its unit and the controls that stand beside it.
+                auto* holder = new QWidget(box);
+                row = new QHBoxLayout(holder);
+                row->setContentsMargins(0, 0, 0, 0);
+                row->addWidget(widget);
+                if (label) rows->addRow(label, holder);
+                else rows->addRow(holder);
+            }
+            if (row && (!c.unit.empty() || c.unitId != 0)) {
+                auto* unit = new QLabel(qText(c.unit), box);
+                if (c.unitId != 0) unit->setObjectName(QString::number(c.unitId));
+                units_[c.id] = unit;
+                row->addWidget(unit);
             }
             if (c.kind == ControlKind::Radio) {
                 if (!radios) radios = new QButtonGroup(box);
                 radios->addButton(static_cast<QRadioButton*>(widget));
             }
         }
+        // Controls side by side keep their sizes, from the left.
+        for (QHBoxLayout* r : box->findChildren<QHBoxLayout*>())
+            if (r->count() > 1) r->addStretch();
         const int column = form.narrow ? 0 : std::clamp(group.column, 0, columnCount - 1);
-        columns_[column]->addWidget(box);
+        const auto previous = groupBoxes_.find(static_cast<int>(g) - 1);
+        const bool beside = group.besidePrevious && previous != groupBoxes_.end() &&
+                            (form.narrow || form.groups[g - 1].column == group.column);
+        if (beside)
+            placeBeside(previous->second, box);
+        else
+            columns_[column]->addWidget(box);
+        groupBoxes_[static_cast<int>(g)] = box;
     }
     for (QVBoxLayout* column : columns_) column->addStretch();
 
@@ -188,11 +229,47 @@ QWidget* FormDialog::makeControl(const FormControl& c, QWidget* parent) {
             widget = note;
             break;
         }
+        case ControlKind::Button: {
+            auto* button = new QPushButton(parent);
+            button->setAutoDefault(false);
+            connect(button, &QPushButton::clicked, this, [this, id = c.id] { onChanged(id); });
+            widget = button;
+            break;
+        }
     }
     if (c.id > 0) widget->setObjectName(QString::number(c.id));
     if (c.kind != ControlKind::Note) widget->setMinimumHeight(kControlHeight);
     controls_[c.id] = widget;
     return widget;
+}
+
+void FormDialog::placeBeside(QWidget* existing, QWidget* added) {
+    for (QVBoxLayout* column : columns_) {
+        const int index = column->indexOf(existing);
+        if (index >= 0) {
+            auto* row = new QHBoxLayout;
+            delete column->takeAt(index);  // the item, not the widget
+            row->addWidget(existing);
+            row->addWidget(added);
+            column->insertLayout(index, row);
+            return;
+        }
+        // Already in a row of its own.
+        for (int i = 0; i < column->count(); ++i) {
+            auto* row = qobject_cast<QHBoxLayout*>(column->itemAt(i)->layout());
+            if (row && row->indexOf(existing) >= 0) {
+                row->addWidget(added);
+                return;
+            }
+        }
+    }
+}
+
+void FormDialog::addPictureBeside(QWidget* picture, int group) {
+    picture->setParent(this);
+    const auto box = groupBoxes_.find(group);
+    if (box == groupBoxes_.end()) return addPicture(picture, 0);
+    placeBeside(box->second, picture);
 }
 
 void FormDialog::addPicture(QWidget* picture, int column) {
@@ -212,6 +289,11 @@ QLabel* FormDialog::label(int id) const {
     return found == labels_.end() ? nullptr : found->second;
 }
 
+QLabel* FormDialog::unit(int id) const {
+    const auto found = units_.find(id);
+    return found == units_.end() ? nullptr : found->second;
+}
+
 void FormDialog::pull() {
     for (FormControl& c : logic_.form().controls) {
         QWidget* widget = control(c.id);
@@ -220,7 +302,8 @@ void FormDialog::pull() {
             case ControlKind::Edit: c.text = static_cast<QLineEdit*>(widget)->text().toStdU16String(); break;
             case ControlKind::Check:
             case ControlKind::Radio: c.selected = static_cast<QAbstractButton*>(widget)->isChecked() ? 1 : 0; break;
-            case ControlKind::Note: break;
+            case ControlKind::Note:
+            case ControlKind::Button: break;
         }
     }
 }
@@ -233,6 +316,10 @@ void FormDialog::push() {
         if (QLabel* l = label(c.id)) {
             l->setText(qText(c.label));
             l->setEnabled(c.enabled);
+        }
+        if (const auto unit = units_.find(c.id); unit != units_.end()) {
+            unit->second->setText(qText(c.unit));
+            unit->second->setEnabled(c.enabled);
         }
         switch (c.kind) {
             case ControlKind::List: {
@@ -261,6 +348,7 @@ void FormDialog::push() {
                 break;
             }
             case ControlKind::Note: static_cast<QLabel*>(widget)->setText(qText(c.label)); break;
+            case ControlKind::Button: static_cast<QPushButton*>(widget)->setText(qText(c.text)); break;
         }
     }
 }

@@ -27,11 +27,15 @@ public:
 
     // A widget beside the controls (an instrument picture) at the foot of `column`.
     void addPicture(QWidget* picture, int column);
+    // A widget to the right of the group with index `group`.
+    void addPictureBeside(QWidget* picture, int group);
     // Runs after every change the operator makes, typing included.
     void setChangeListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
     QWidget* control(int id) const;
     QLabel* label(int id) const;
+    // The unit after the control `id`.
+    QLabel* unit(int id) const;
 
     void accept() override;
 
@@ -47,12 +51,16 @@ private:
     void onChanged(int id);
     void onEdited();
     void showWholeEntriesWhereRoom();
+    // Puts `added` to the right of `existing`, which stands in a column.
+    void placeBeside(QWidget* existing, QWidget* added);
 
     FormLogic& logic_;
     OperatorMessages& messages_;
     std::map<int, QWidget*> controls_;
     std::map<int, QLabel*> labels_;  // by control identifier
+    std::map<int, QLabel*> units_;   // by control identifier
     std::vector<QVBoxLayout*> columns_;
+    std::map<int, QWidget*> groupBoxes_;  // by group index
     std::function<void()> listener_;
     bool pushing_ = false;
 };

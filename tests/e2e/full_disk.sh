@@ -14,7 +14,6 @@ set -euo pipefail
 source "$(dirname "$0")/../../tools/xdrive.sh"
 begin_whole_program_test
 dump_lines='event'
-shots="${VELOX_SCREENSHOT_DIR:-}"
 at_exit=unmount_data_folder
 
 start_virtual_session "$work" || fail "Xvfb did not start"
@@ -36,7 +35,7 @@ wait_for 30 more_records_than 60 || fail "logging wrote too little"
 fill_disk
 wait_for 30 dialog_open '^Data File$' || fail "no message when the disk ran full"
 sleep 3
-[ -z "$shots" ] || { mkdir -p "$shots" && screenshot "$shots/full-disk-message.png"; }
+picture full-disk-message
 sleep 17                                 # logging goes on with the message up
 [ "$(messages_shown)" -eq 1 ] || fail "$(messages_shown) \"Data File\" messages on screen"
 kill -0 "$program" 2>/dev/null || fail "the program ended on a full disk"

@@ -16,9 +16,6 @@ set -euo pipefail
 source "$(dirname "$0")/../../tools/xdrive.sh"
 begin_whole_program_test
 dump_lines='reading\|event\|null offset\|GPS trailer'
-shots="${VELOX_SCREENSHOT_DIR:-}"
-picture() { [ -z "$shots" ] || { mkdir -p "$shots" && screenshot "$shots/$1.png"; }; }
-
 # Objects under the first line where it is logged, strong enough to colour channel 1.
 targets="0.2,18,0.2,1500,0.5;-0.3,24,0.3,900,0.5;0.4,30,0.2,2400,0.4"
 # Lines of the EM61-MK2's settings file (after the version line).

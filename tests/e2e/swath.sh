@@ -8,7 +8,6 @@
 set -euo pipefail
 
 bin="${VELOX_BIN:?VELOX_BIN must name the folder of the programs}"
-shots="${VELOX_SCREENSHOT_DIR:-}"
 work=$(mktemp -d)
 pids=()
 
@@ -31,8 +30,6 @@ source "$(dirname "$0")/../../tools/xdrive.sh"
 # Objects under the first two lines, strong enough to colour the late channel
 # on the default scale of 0 to 2000 mV.
 targets="0.3,8,0.2,2500,0.8;-0.4,16,0.3,1200,0.7;0.6,24,0.2,4000,0.6;2.2,30,0.3,3000,0.7;1.8,14,0.2,2000,0.8"
-
-picture() { [ -z "$shots" ] || { mkdir -p "$shots" && screenshot "$shots/$1.png"; }; }
 
 # Starts a session on a screen of size $1, opens a data file and starts logging.
 log_survey() {

@@ -85,7 +85,7 @@ private slots:
         Monitor m(screen);
         QTest::keyClick(m.window.get(), Qt::Key_O);
         QVERIFY(m.monitor()->isVisible());
-        QCOMPARE(m.context.screen.screenState.load(), 2);
+        QCOMPARE(m.context.logging.screenState.load(), 2);
         QVERIFY(!m.startButtonsShown());
         QCOMPARE(m.monitor()->commandEdit()->text(), QStringLiteral("$PASHS,NME,SAT,A,ON"));
         QVERIFY(m.monitor()->button(MonitorGPSWnd::PAUSE)->isVisible());
@@ -107,7 +107,7 @@ private slots:
 
         m.key(Qt::Key_X);
         QVERIFY(!m.monitor()->isVisible());
-        QCOMPARE(m.context.screen.screenState.load(), 0);
+        QCOMPARE(m.context.logging.screenState.load(), 0);
         QVERIFY(m.startButtonsShown());
         QVERIFY(!m.context.ports.gpsPort.load());
         QVERIFY(!m.monitor()->reader().running());
@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(title, QStringLiteral("Serial Port"));
         QCOMPARE(text, QStringLiteral("Cannot open COM6 for GPS"));
         QVERIFY(!m.monitor()->isVisible());
-        QCOMPARE(m.context.screen.screenState.load(), 0);
+        QCOMPARE(m.context.logging.screenState.load(), 0);
         QVERIFY(m.startButtonsShown());
     }
 };

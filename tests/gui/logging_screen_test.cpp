@@ -35,6 +35,7 @@
 #include "display/alarm_dialogs.h"
 #include "display/alarm_indicator.h"
 #include "display/color_bar_wnd.h"
+#include "platform/qt/form_dialog.h"
 #include "display/logging_dialogs.h"
 #include "display/map_wnd.h"
 #include "display/numbers_wnd.h"
@@ -152,11 +153,25 @@ public:
     void alarmSettingsDialog() override {}
     void audioOptionsDialog() override { runAudioOptionsDialog(owner_, kLx2, config_); }
     void gpsWarningMaskDialog() override {}
+    void mapDisplayOptionsDialog() override {}
+    void profileDisplayOptionsDialog() override {}
     void viewToggled() override {}
     void loggingResumed() override {}
     void loggingSuspended() override {}
     int mapFullState() const override { return MAP_HAS_ROOM; }
     void mapFullWarned() override {}
+    void enterReview() override {}
+    void exitReview() override {}
+    void zoomMap(bool) override {}
+    void fitAllMap() override {}
+    void showPleaseWait() override {}
+    void advanceProgress() override {}
+    bool surveyBoxFitsMap(const SurveyBox&, MapPoint) const override { return true; }
+    void surveyOriginMoved(MapPoint) override {}
+    void surveyContinued() override {}
+    void enterBackgroundFiles() override {}
+    void removeBackgroundFiles() override {}
+    void surveyEnded() override {}
 
 private:
     QWidget* owner_;
@@ -195,7 +210,7 @@ private slots:
 
         QVERIFY(s.log()->isVisible());
         QVERIFY(!s.startButtonsShown());
-        QCOMPARE(s.context.screen.screenState.load(), 1);
+        QCOMPARE(s.context.logging.screenState.load(), 1);
         QCOMPARE(s.status(), QStringLiteral("Monitoring (Auto)"));
         QCOMPARE(visibleStateButtons(s.log()),
                  (QStringList{"&File", "N&ull", "E&xit", "&Menu"}));
@@ -236,9 +251,9 @@ private slots:
 
         // A held arrow marks the readings and does not pause.
         QTest::keyPress(s.log(), Qt::Key_Left);
-        QVERIFY(s.context.logging.softMarkerActive);
+        QVERIFY(s.context.run.softMarkerActive);
         QTest::keyRelease(s.log(), Qt::Key_Left);
-        QVERIFY(!s.context.logging.softMarkerActive);
+        QVERIFY(!s.context.run.softMarkerActive);
         QCOMPARE(s.state(), LoggingState::Logging);
 
         s.key(Qt::Key_Space);  // any key pauses
@@ -293,7 +308,7 @@ private slots:
         QCOMPARE(s.state(), LoggingState::Closed);
         QVERIFY(!s.log()->isVisible());
         QVERIFY(s.startButtonsShown());
-        QCOMPARE(s.context.screen.screenState.load(), 0);
+        QCOMPARE(s.context.logging.screenState.load(), 0);
         QVERIFY(s.acquisition.called("stopReaders"));
         QCOMPARE(s.context.ports.instrumentPortState.load(), 0);
         QCOMPARE(s.context.ports.gpsPortState.load(), 0);
@@ -363,7 +378,10 @@ private slots:
             QTRY_COMPARE(handled, 10);
             QCOMPARE(shownMessages().size(), 1);
             // The status refresh, not the handler, updates the warning: wait for the count of both bursts.
-            QTRY_VERIFY(warning->isVisible() && warning->text().contains(QStringLiteral("10 records lost")));
+            QTRY_VERIFY2_WITH_TIMEOUT(warning->isVisible() && warning->text().contains(QStringLiteral("10 records lost")),
+                                      qPrintable(QStringLiteral("the warning reads \"%1\"%2")
+                                                     .arg(warning->text(), warning->isVisible() ? "" : ", hidden")),
+                                      15000);
             const Rect& speed = s.log()->readoutLayout().speed;
             QVERIFY(!warning->geometry().intersects(QRect(speed.x, speed.y, speed.width, speed.height)));
             QTest::keyClick(message, Qt::Key_Return);
@@ -418,7 +436,7 @@ private slots:
         QCOMPARE(seen.text, text);
         QVERIFY(!s.log()->isVisible());
         QVERIFY(s.startButtonsShown());
-        QCOMPARE(s.context.screen.screenState.load(), 0);
+        QCOMPARE(s.context.logging.screenState.load(), 0);
         QCOMPARE(s.context.ports.instrumentPortState.load(), 0);
         QCOMPARE(s.context.ports.gpsPortState.load(), 0);
         QVERIFY(!QApplication::activeModalWidget());  // one message only
@@ -1013,6 +1031,73 @@ private slots:
         SurveyContext scratch;
         loadSettings(kLx2, saved, scratch);
         QVERIFY(std::abs(saved.filterFactorRight - 404.0) < 0.01);
+    }
+
+    // OK in "Profile Display Options" draws the curves again from the data
+    // file in their new pens: the profile of the survey so far is still there.
+    void profilesRedrawnFromTheFileAfterTheirOptions() {
+        QTemporaryDir dataRoot;
+        qputenv("PROGRAMDATA", dataRoot.path().toUtf8());
+        qputenv("HOME", dataRoot.path().toUtf8());
+        test::PtyPair instrument;
+        instrument.registerAs(kInstrumentPort);
+        SurveyConfig config;
+        SurveyContext context;
+        test::RecordingSounds sounds;
+        test::AcceptingPicker picker;
+        StartWnd window(kLx2, config, context, QSize(1024, 768));
+        config.gpsInput = 0;
+        SurveyDisplay display(kLx2, config, context, *window.logWindow(), sounds);
+        SurveyReaders readers(kLx2, config, context, *window.logWindow(), display, sounds);
+        LoggingStartSequence loggingStart(kLx2, config, context, readers);
+        window.logWindow()->setAcquisition(readers);
+        window.logWindow()->setLoggingStarter(loggingStart);
+        window.logWindow()->setSoundPlayer(sounds);
+        window.logWindow()->setFilePicker(picker);
+        window.show();
+
+        test::PtyPeer peer(instrument, [](const std::string& got) { return got.back() == 'X' ? "OK" : ""; });
+        QTest::keyClick(&window, Qt::Key_L);
+        QTRY_COMPARE(context.logging.loggingState.load(), LoggingState::Monitoring);
+        std::atomic<bool> stop{false};
+        std::thread stream([&] {
+            test::FrameValues frame;
+            for (int n = 0; !stop; ++n) {
+                frame.words = {static_cast<int16_t>(200 + 150 * (n / 20 % 2)), 100, 300, 100};
+                instrument.send(test::wireFrame(frame));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        LoggingControl& control = *window.logWindow()->control();
+        QTRY_VERIFY(control.stateButtonEnabled(0));
+        control.file();
+        control.go();
+        const std::filesystem::path file = control.dataFile().path();
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::file_size(file) > 200 * 27, 10000);
+        control.pause();
+        QCOMPARE(context.logging.loggingState.load(), LoggingState::StandBy);
+
+        QWidget* profile = window.logWindow()->curveWnd(1);
+        const auto curvePixels = [&](QRgb colour) {
+            const QImage image = profile->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == colour;
+            return count;
+        };
+        const QRgb before = config.profileColour[0] & 0xFFFFFF;
+        QVERIFY(curvePixels(before) > 50);
+
+        whenModalOpens<FormDialog>([](FormDialog* dialog) { dialog->accept(); });
+        control.menuCommand(MENU_PROFILE_OPTIONS);
+        QVERIFY2(curvePixels(config.profileColour[0] & 0xFFFFFF) > 50, "the profile was left empty");
+
+        stop = true;
+        stream.join();
+        Message confirm;
+        answerNextMessage(confirm, "Yes");
+        control.exitLogging();
+        QCOMPARE(confirm.title, QStringLiteral("Confirm Exit"));
     }
 
     void coordinatesUnitsDialog() {

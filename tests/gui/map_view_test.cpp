@@ -55,7 +55,7 @@ struct MapFixture {
         config.gridInterval = gridInterval;  // 7: 17.5 px apart at map size 40
         config.mapSize = 40 * (pane - 2) / 100;
         palette = createPalette(config);
-        context.ports.gpsEnabled = 1;
+        context.run.gpsEnabled = 1;
         map = std::make_unique<MapView>(config, context, palette, fonts.fontBold28, fonts.fontText);
         map->setHost(&host);
         map->setPaneSize(pane, pane);
@@ -318,9 +318,10 @@ private slots:
         f.map->mapFitAll();
         QCOMPARE(f.config.mapSize, 40L);
         QCOMPARE(f.host.captions, 0);
+        const QImage live = f.map->window().copy();
 
-        f.map->mapEnterReview();
         f.host.review = true;
+        f.map->mapEnterReview();
         f.map->mapZoom(true);
         QCOMPARE(f.config.mapSize, 38L);
         QCOMPARE(f.map->state().scale, 100.0 / 38);
@@ -348,6 +349,7 @@ private slots:
         QCOMPARE(f.map->state().scale, 100.0 / 40);
         QVERIFY(f.map->state().reanchorPending);
         QCOMPARE(f.host.replays, 0);
+        QCOMPARE(differingPixels(f.map->window(), live), 0);  // the live map as it was, cross-hair and all
     }
 
     void messagesAreCentredInGrey() {

@@ -182,15 +182,16 @@ private slots:
     }
 
     // E opens the alarm setup of the EM61-LX2 (scale_dialog_tests); S, T, G
-    // and O open the setup dialogs and the GPS monitor (setup_dialog_tests).
+    // and O open the setup dialogs and the GPS monitor (setup_dialog_tests);
+    // M and P the display option dialogs (display_option_dialog_tests).
     void accessLettersOfLaterScreensChangeNothing() {
         StartScreen s;
-        for (Qt::Key key : {Qt::Key_L, Qt::Key_M, Qt::Key_P}) {
+        for (Qt::Key key : {Qt::Key_L}) {
             QTest::keyClick(s.window.get(), key);
             QVERIFY(s.window->isVisible());
             QVERIFY(!QApplication::activeModalWidget());
         }
-        QCOMPARE(s.context->screen.screenState.load(), 0);
+        QCOMPARE(s.context->logging.screenState.load(), 0);
         QCOMPARE(s.selected(), 0);
     }
 

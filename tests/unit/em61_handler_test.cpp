@@ -32,7 +32,7 @@ protected:
     Em61HandlerTest() : clock(kTick), handler(config, context, {sounds, &file, &swath, &calibration}) {
         config.sensorCountIndex = 0;
         config.colourMapView = 1;
-        context.ports.gpsEnabled = 1;
+        context.run.gpsEnabled = 1;
         context.logging.loggingState = LoggingState::Logging;
         EXPECT_TRUE(file.open(root.path() / "survey.RX2"));
         file.setLoggingStartTick(kTick);
@@ -76,10 +76,10 @@ TEST_F(Em61HandlerTest, NormalisingShowsItsProgressThenTheInstrumentBecomesReady
     const Em61Readout last = deliver({});
     EXPECT_EQ(last.notice, NoticeChange::Clear);
     EXPECT_TRUE(last.instrumentReady);
-    EXPECT_TRUE(context.em61.instrumentReady);
+    EXPECT_TRUE(context.run.instrumentReady);
     EXPECT_EQ(handler.state().em61Phase, EM61_NORMAL);
     EXPECT_TRUE(readings().empty()) << "normalising frames are not readings";
-    EXPECT_EQ(context.acquisition.readingCount, 0);
+    EXPECT_EQ(context.run.readingCount, 0);
 }
 
 TEST_F(Em61HandlerTest, StateButtonsWaitForTheFirstFixWhenTheGpsIsUsed) {
@@ -89,7 +89,7 @@ TEST_F(Em61HandlerTest, StateButtonsWaitForTheFirstFixWhenTheGpsIsUsed) {
         bool enable;
     } cases[] = {{0, false, true}, {1, false, false}, {1, true, true}};
     for (const auto& c : cases) {
-        context.ports.gpsEnabled = c.gpsEnabled;
+        context.run.gpsEnabled = c.gpsEnabled;
         context.gpsFix.firstFixSeen = c.firstFixSeen;
         resetEm61Phase(handler.state());
         Em61Readout r;
@@ -163,14 +163,14 @@ TEST_F(Em61HandlerTest, RecordsAreWrittenOnlyWhileLoggingAndNotBeforeTheLoggingS
         context.logging.loggingState = c.state;
         const std::size_t before = readings().size();
         const std::size_t coloursBefore = swath.entries.size();
-        const int countBefore = context.acquisition.readingCount;
+        const int countBefore = context.run.readingCount;
         const Em61Readout r = deliver({}, WM_LX2_READING_1, c.tick);
         const std::string where = std::to_string(static_cast<int>(c.state)) + " " + std::to_string(c.tick);
         EXPECT_EQ(r.recordWritten, c.logged) << where;
         EXPECT_EQ(r.counted, c.logged) << where;
         EXPECT_EQ(readings().size(), before + (c.logged ? 1 : 0)) << where;
         EXPECT_EQ(swath.entries.size(), coloursBefore + (c.logged ? 1 : 0)) << where;
-        EXPECT_EQ(context.acquisition.readingCount, countBefore + (c.logged ? 1 : 0)) << where;
+        EXPECT_EQ(context.run.readingCount, countBefore + (c.logged ? 1 : 0)) << where;
         EXPECT_TRUE(r.reading) << "read-outs are refreshed in every state";
     }
 }
@@ -203,7 +203,7 @@ TEST_F(Em61HandlerTest, LoggingWithoutAnOpenFileStillCounts) {
     const Em61Readout r = deliver({});
     EXPECT_FALSE(r.recordWritten);
     EXPECT_TRUE(r.counted);
-    EXPECT_EQ(context.acquisition.readingCount, 1);
+    EXPECT_EQ(context.run.readingCount, 1);
 }
 
 TEST_F(Em61HandlerTest, SoftMarkerStoresTheMarkerLetterOfEachMode) {
@@ -218,7 +218,7 @@ TEST_F(Em61HandlerTest, SoftMarkerStoresTheMarkerLetterOfEachMode) {
     };
     normalise();
     for (const auto& c : cases) {
-        context.logging.softMarkerActive = c.softMarker;
+        context.run.softMarkerActive = c.softMarker;
         const Em61Readout r = deliver({.letter = c.sent});
         EXPECT_EQ(r.markerText, c.markerShown ? "MARKER" : "") << c.sent << c.softMarker;
         EXPECT_EQ(readings().back().letter, c.stored) << c.sent << c.softMarker;
@@ -228,14 +228,14 @@ TEST_F(Em61HandlerTest, SoftMarkerStoresTheMarkerLetterOfEachMode) {
 TEST_F(Em61HandlerTest, StationAdvancesFromTheSecondReadingAndTheTotalsAreShown) {
     context.derived.stationValue = 10.0;
     context.derived.stationIncrement = -0.25;
-    context.logging.loggingTimeMs = 3600 * 1000;
-    context.logging.loggingResumeTick = kTick - 61 * 1000 - 500;
+    context.run.loggingTimeMs = 3600 * 1000;
+    context.run.loggingResumeTick = kTick - 61 * 1000 - 500;
     normalise();
     const Em61Readout first = deliver({});
     EXPECT_EQ(first.stationText, "10.00      ");
     EXPECT_EQ(first.readingCountText, "1      ");
     EXPECT_EQ(first.loggingTimeText, "01:01:01");
-    EXPECT_EQ(context.logging.lastLoggingTotalMs, 3600u * 1000 + 61500);
+    EXPECT_EQ(context.run.lastLoggingTotalMs, 3600u * 1000 + 61500);
     const Em61Readout second = deliver({});
     EXPECT_EQ(second.stationText, "9.75       ");
     EXPECT_EQ(second.readingCountText, "2      ");
@@ -379,7 +379,7 @@ TEST_F(Em61HandlerTest, ProcedurePhasesHandTheirFramesOnAndLogNothing) {
     }
     EXPECT_EQ(calibration.frames.size(), 3u);
     EXPECT_TRUE(readings().empty());
-    EXPECT_EQ(context.acquisition.readingCount, 0);
+    EXPECT_EQ(context.run.readingCount, 0);
     handler.links().calibration = nullptr;
     EXPECT_FALSE(deliver({}).reading) << "without the procedures their frames are dropped";
 }

@@ -52,7 +52,7 @@ protected:
         config.colourMapView = 1;
         config.sensorCountIndex = 0;
         context.ports.handshakeMode = 1;
-        context.ports.gpsEnabled = 1;
+        context.run.gpsEnabled = 1;
         context.logging.loggingState = LoggingState::Logging;
         deriveSettingsValues(kMk2, config, context);
         EXPECT_TRUE(file.open(root.path() / "survey.T61"));
@@ -175,7 +175,7 @@ TEST_F(Mk2HandlerTest, ManualReadingsTakeTheFirstMarkerFrameAfterTheHeldGpsSente
     EXPECT_EQ(context.gpsReader.loggedFixCount, 3);
     EXPECT_TRUE(context.gpsReader.manualReadingTaken) << "the reader writes the next position after the reading";
     EXPECT_EQ(sounds.taken(), std::vector<std::string>(8, "SOUND_RESULT"));
-    EXPECT_EQ(context.acquisition.readingCount, 3);
+    EXPECT_EQ(context.run.readingCount, 3);
 
     config.audioTicks = 0;
     deliver({.letter = 'M', .current = 3000});

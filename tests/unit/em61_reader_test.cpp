@@ -99,7 +99,7 @@ protected:
     Em61ReaderTest() {
         config.sensorCountIndex = 0;
         config.audioTicks = 1;
-        context.ports.gpsEnabled = 0;
+        context.run.gpsEnabled = 0;
         context.logging.loggingState = LoggingState::Monitoring;
         EXPECT_TRUE(file.open(root.path() / "survey.RX2"));
     }
@@ -164,7 +164,7 @@ TEST_F(ScriptedEm61Reader, EveryFrameIsHandedOverDespiteNoiseAndThePortStateFoll
     EXPECT_EQ(context.ports.instrumentPortState, 2);
     EXPECT_EQ(messagesSeen, std::vector<int>(6, WM_LX2_READING_1));
     EXPECT_EQ(readingsShown(), 6u - CURRENT_WINDOW) << "the first frames normalise";
-    EXPECT_NE(context.acquisition.lastDataTick.load(), 0u);
+    EXPECT_NE(context.logging.lastDataTick.load(), 0u);
 
     reader.stop();
     reader.join();
@@ -191,7 +191,7 @@ TEST_F(ScriptedEm61Reader, OnlyEveryNthFrameIsDispatchedButEveryFrameCountsAsDat
         messagesSeen.clear();
         context.em61.dispatchEvery = c.dispatchEvery;
         context.em61.frameCounterReset = true;
-        const Tick before = context.acquisition.lastDataTick;
+        const Tick before = context.logging.lastDataTick;
         std::this_thread::sleep_for(5ms);
         std::string stream;
         for (int i = 0; i < c.frames; ++i) stream += wireFrame({});
@@ -200,7 +200,7 @@ TEST_F(ScriptedEm61Reader, OnlyEveryNthFrameIsDispatchedButEveryFrameCountsAsDat
         ui.pumpUntil([&] { return device.pendingInput() == 0; }, 5s);
         ui.pumpFor(150ms);
         EXPECT_EQ(messagesSeen.size(), c.dispatched) << c.dispatchEvery << " of " << c.frames;
-        EXPECT_NE(context.acquisition.lastDataTick.load(), before);
+        EXPECT_NE(context.logging.lastDataTick.load(), before);
     }
 }
 
@@ -221,10 +221,10 @@ TEST_F(ScriptedEm61Reader, ReadingsAreLoggedWithTheirOwnTicksOnlyFromTheStartOfL
 
     const Tick start = tickNow();
     file.setLoggingStartTick(start);
-    context.logging.softMarkerActive = true;
+    context.run.softMarkerActive = true;
     sendAndWait({{.letter = 'T', .gain = 0xC0, .words = {1000, -20, 3, 4}, .current = 1530},
                  {.letter = 'D', .gain = 0x40, .words = {-5, 6, 0, 0}, .current = 1542}});
-    context.logging.softMarkerActive = false;
+    context.run.softMarkerActive = false;
     sendAndWait({{.letter = 'E', .words = {1, 2, 0, 0}, .current = 1536}});
     const Tick end = tickNow();
 
@@ -336,9 +336,9 @@ TEST_F(ScriptedEm61Reader, AStalledWindowNeitherHoldsTheReaderNorBunchesTheTicks
         sent.push_back(tickNow());
         device.send(wireFrame({.words = {static_cast<int16_t>(i), 0, 0, 0}}));
         const auto deadline = SteadyClock::now() + 5s;
-        while (context.acquisition.lastDataTick != sent.back() && SteadyClock::now() < deadline)
+        while (context.logging.lastDataTick != sent.back() && SteadyClock::now() < deadline)
             std::this_thread::sleep_for(1ms);
-        ASSERT_EQ(context.acquisition.lastDataTick.load(), sent.back()) << "the reader read frame " << i;
+        ASSERT_EQ(context.logging.lastDataTick.load(), sent.back()) << "the reader read frame " << i;
     }
     EXPECT_EQ(messagesSeen.size(), CURRENT_WINDOW) << "the window took nothing meanwhile";
 
@@ -496,7 +496,7 @@ TEST_F(Em61ReaderTest, InstrumentReadingsArriveAtItsRateAndAtTheChosenFraction) 
     EXPECT_GT(quarter, 3.0);
     EXPECT_LT(quarter, 5.6);
     EXPECT_GT(readingsShown(), 20u);
-    EXPECT_LT(ticksSince(context.acquisition.lastDataTick), 500u);
+    EXPECT_LT(ticksSince(context.logging.lastDataTick), 500u);
 }
 
 // The instrument falls silent; the watchdog (played by the test) reports the
@@ -511,7 +511,7 @@ TEST_F(Em61ReaderTest, SilentInstrumentIsStartedAgainAndTheLostNoticeIsCleared) 
     ui.pumpFor(300ms);
     const std::size_t beforeSilence = messagesSeen.size();
     EXPECT_GT(beforeSilence, 10u);
-    ASSERT_GT(ticksSince(context.acquisition.lastDataTick), 200u) << "silent";
+    ASSERT_GT(ticksSince(context.logging.lastDataTick), 200u) << "silent";
 
     context.logging.lostShown = true;
     context.logging.instrumentLinkBroken = true;
@@ -535,7 +535,7 @@ protected:
         context.variant = Variant{InstrumentType::Em61Mk2, ProductLine::Velox, {}};
         config.sensorCountIndex = 0;
         config.audioTicks = 1;
-        context.ports.gpsEnabled = 0;
+        context.run.gpsEnabled = 0;
         context.logging.loggingState = LoggingState::Monitoring;
         deriveSettingsValues(context.variant, config, context);
     }

@@ -232,7 +232,7 @@ TEST_F(FixHandler, GllLampIsAlwaysGreen) {
 TEST_F(FixHandler, FirstValidFixSetsOriginZoneAndStartsTheMap) {
     config.coordinatesDisplay = 1;
     config.colourMapView = 1;
-    context.em61.instrumentReady = true;
+    context.run.instrumentReady = true;
     GpsFixHandler handler = handlerFor(1);
     EXPECT_FALSE(fix(handler, ggaAt("120000", k45N9E, 2, 1)).valid);  // invalid: nothing fixed
     EXPECT_FALSE(context.gpsFix.firstFixSeen);
@@ -375,9 +375,9 @@ TEST_F(FixHandler, LoggedFixCountAndItsLimit) {
     EXPECT_EQ(context.gpsReader.loggedFixCount, 2);
     EXPECT_EQ(utf8(handler.readouts().fixCount), "    2");
 
-    context.acquisition.instrumentLinkUp = false;  // nothing was written for it
+    context.logging.instrumentLinkUp = false;  // nothing was written for it
     fix(handler, ggaAt("120003", k45N9E, 2, 8));
-    context.acquisition.instrumentLinkUp = true;
+    context.logging.instrumentLinkUp = true;
     context.derived.workingSurveyMode = SURVEY_MANUAL;  // the reader counts in Manual mode
     fix(handler, ggaAt("120004", k45N9E, 2, 8));
     EXPECT_EQ(context.gpsReader.loggedFixCount, 2);

@@ -240,7 +240,7 @@ TEST_F(GpsReaderRig, RecordsAndMessagesForEachKindOfLine) {
         casePty.registerAs(config.gpsPort);
         ASSERT_TRUE(caseFile.open(caseRoot.path() / "240315_000.RX2"));
         caseContext.logging.loggingState = c.logging ? LoggingState::Logging : LoggingState::Monitoring;
-        caseContext.acquisition.instrumentLinkUp = c.instrumentLinkUp;
+        caseContext.logging.instrumentLinkUp = c.instrumentLinkUp;
         ASSERT_TRUE(openGpsPort(config, caseContext, messages));
         GpsReader caseReader(config, caseContext, configureGpsFormat(c.nmeaData, 0), caseChannel, caseFile, sounds,
                              messages);

@@ -35,7 +35,7 @@ struct LiveMap {
         config.sensorCountIndex = 1;
         config.gridInterval = 5.0;
         context.variant = {InstrumentType::Em61Lx2, ProductLine::Velox, {}};
-        context.ports.gpsEnabled = 1;
+        context.run.gpsEnabled = 1;
         context.logging.loggingState = LoggingState::Logging;
         deriveSettingsValues(context.variant, config, context);
         palette = createPalette(config);

@@ -17,6 +17,8 @@
 #include "config/survey_config.h"
 #include "config/survey_context.h"
 #include "data_file_test_support.h"
+#include "geo/utm.h"
+#include "logging/append_check.h"
 #include "logging/data_file_reader.h"
 #include "logging/instrument_procedures.h"
 #include "logging/logging_control.h"
@@ -49,7 +51,7 @@ struct Screen {
         control->enterMonitoring();
         control->enableStateButtons();
         control->setTimerPeriod(100);
-        context.screen.screenState = 1;
+        context.logging.screenState = 1;
     }
     LoggingState state() const { return control->state(); }
     void toStandBy() {
@@ -153,7 +155,7 @@ TEST(LoggingStates, FileGoPauseExitWriteTheSurveyInOrder) {
     ASSERT_EQ(s.state(), LoggingState::StandBy);
     EXPECT_EQ(s.control->stateButtons()[0], "&Go");
     EXPECT_EQ(s.control->defaultButton(), 0);
-    EXPECT_EQ(s.control->mapButtonsEnabled(), 0x07Fu);  // review waits for review mode
+    EXPECT_EQ(s.control->mapButtonsEnabled(), 0x08Fu);  // pans and "Enter Rev&iew"; zoom and fit wait for review
     const std::string name = s.control->dataFile().path().filename().string();
     EXPECT_EQ(s.control->fileText(), "File: " + name);
 
@@ -165,15 +167,15 @@ TEST(LoggingStates, FileGoPauseExitWriteTheSurveyInOrder) {
     EXPECT_EQ(s.control->mapButtonsEnabled(), 0u);
     EXPECT_EQ(s.acquisition.decimation, s.context.derived.recordsPerReading);
     EXPECT_EQ(s.control->dataFile().loggingStartTick(), s.clock.tick);
-    EXPECT_EQ(s.context.logging.loggingResumeTick, s.clock.tick);
+    EXPECT_EQ(s.context.run.loggingResumeTick, s.clock.tick);
 
-    s.context.logging.lastLoggingTotalMs = 4200;  // what the reading handler showed last
+    s.context.run.lastLoggingTotalMs = 4200;  // what the reading handler showed last
     s.control->keyDown('Q');                       // any key pauses
     ASSERT_EQ(s.state(), LoggingState::StandBy);
-    EXPECT_EQ(s.context.logging.loggingTimeMs, 4200u);
+    EXPECT_EQ(s.context.run.loggingTimeMs, 4200u);
     EXPECT_EQ(s.acquisition.decimation, 1u);
     EXPECT_FALSE(s.control->pauseHintShown());
-    EXPECT_EQ(s.control->mapButtonsEnabled(), 0x00Fu);  // the pan buttons: no zoom, fit or review outside review
+    EXPECT_EQ(s.control->mapButtonsEnabled(), 0x08Fu);  // the pan buttons and "Enter Rev&iew" again
 
     s.control->exitLogging();
     EXPECT_EQ(s.state(), LoggingState::Closed);
@@ -181,7 +183,7 @@ TEST(LoggingStates, FileGoPauseExitWriteTheSurveyInOrder) {
     EXPECT_EQ(s.host.timerPeriod, 0u);
     EXPECT_TRUE(s.acquisition.called("stopReaders"));
     EXPECT_FALSE(s.control->fileOpen());
-    EXPECT_EQ(s.context.logging.loggingTimeMs, 0u);
+    EXPECT_EQ(s.context.run.loggingTimeMs, 0u);
 
     const std::vector<DataRecord> records = s.records();
     ASSERT_GE(records.size(), 4u);
@@ -205,7 +207,7 @@ TEST(LoggingStates, ExitFromStandByAsksFirst) {
     s.control->keyDown('X');
     EXPECT_EQ(s.state(), LoggingState::Closed);
     EXPECT_FALSE(s.control->fileOpen());
-    EXPECT_EQ(s.context.logging.lineCount, 0);
+    EXPECT_EQ(s.context.run.lineCount, 0);
 }
 
 TEST(LoggingStates, ExitFromMonitoringAsksNothing) {
@@ -215,7 +217,7 @@ TEST(LoggingStates, ExitFromMonitoringAsksNothing) {
     s.control->keyDown('X');
     EXPECT_TRUE(s.messages.shown().empty());
     EXPECT_EQ(s.state(), LoggingState::Closed);
-    EXPECT_EQ(s.context.screen.screenState.load(), 0);
+    EXPECT_EQ(s.context.logging.screenState.load(), 0);
     EXPECT_EQ(s.context.derived.workingGpsOffsetY, 1.5);
 }
 
@@ -252,16 +254,142 @@ TEST(LoggingStates, FileWithTheInstrumentDisabledZeroesBothOffsets) {
     EXPECT_DOUBLE_EQ(lx2.context.derived.swathToLeftEdge - lx2.context.derived.swathToRightEdge, 2 * 0.5);
 }
 
-TEST(LoggingStates, ContinuingAnExistingFileIsRefusedForNow) {
+// A file of this program, written by an earlier run with the same settings.
+std::filesystem::path earlierFile(Screen& s) {
+    s.context.gpsFix.firstFixSeen = true;
+    s.toStandBy();
+    const std::filesystem::path path = s.control->dataFile().path();
+    s.control->exitLogging();
+    return path;
+}
+
+TEST(LoggingStates, AContinuedFileGetsItsHeaderAfterEveryCheckPassed) {
     Screen s;
-    s.picker.chosen = s.data.path() / "old.RX2";
-    test::writeFile(*s.picker.chosen, "VLXLX2  W108GPS...");
+    test::RecordingDisplay map;
+    s.control->setDisplay(&map);
+    const std::filesystem::path path = earlierFile(s);
+    const std::string before = test::readFile(path);
+
+    Screen again;
+    again.control->setDisplay(&map);
+    again.context.gpsFix.firstFixSeen = true;
+    again.picker.chosen = path;
+    again.control->file();
+    EXPECT_EQ(again.state(), LoggingState::StandBy);
+    const std::string after = test::readFile(path);
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_EQ(after.substr(0, before.size()), before) << "the earlier records stay as they were";
+    EXPECT_EQ(after.substr(before.size(), 3), "vLX") << "the continuation tag, lower-cased";
+    ASSERT_FALSE(again.messages.shown().empty());
+    EXPECT_EQ(again.messages.shown().back().text, appendPositionsText(0));
+    EXPECT_EQ(map.calls.back(), "continued");
+}
+
+TEST(LoggingStates, ARefusedContinuationLeavesTheFileByteIdentical) {
+    const struct {
+        const char* what;
+        std::string bytes;  // empty: an earlier file of this program
+        std::function<void(Screen&, test::RecordingDisplay&)> change;
+        std::string text;
+    } cases[] = {
+        {"a damaged first record", "VLXLX2  W108GPS...", [](Screen&, test::RecordingDisplay&) {},
+         "Invalid File Format.\r\nFile Record # 1 invalid.\r\nThe file will be closed."},
+        {"no valid fix yet", "", [](Screen& s, test::RecordingDisplay&) { s.context.gpsFix.firstFixSeen = false; },
+         "Valid GPS position must be \r\nreceived to append file.\r\nCheck settings and GPS performance."},
+        {"a map too small", "", [](Screen&, test::RecordingDisplay& map) { map.boxFits = false; },
+         APPEND_MAP_TOO_SMALL_TEXT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen first;
+        test::RecordingDisplay map;
+        std::filesystem::path path = first.data.path() / "old.RX2";
+        if (c.bytes.empty())
+            path = earlierFile(first);
+        else
+            test::writeFile(path, c.bytes);
+        const std::string before = test::readFile(path);
+        Screen s;
+        s.control->setDisplay(&map);
+        s.context.gpsFix.firstFixSeen = true;
+        c.change(s, map);
+        s.picker.chosen = path;
+        s.control->file();
+        EXPECT_EQ(s.state(), LoggingState::Monitoring);
+        EXPECT_FALSE(s.control->fileOpen());
+        ASSERT_FALSE(s.messages.shown().empty());
+        EXPECT_EQ(s.messages.shown().back().text, c.text);
+        EXPECT_EQ(test::readFile(path), before);
+    }
+}
+
+TEST(LoggingStates, AFileOfTheNeighbouringZoneMovesTheSurveyIntoItsZone) {
+    Screen morning;
+    morning.context.gpsFix.zone.utmZone = 60;
+    const std::filesystem::path path = earlierFile(morning);
+
+    Screen s;
+    test::RecordingDisplay map;
+    s.control->setDisplay(&map);
+    s.context.gpsFix.firstFixSeen = true;
+    SurveyZone& zone = s.context.gpsFix.zone;
+    zone.utmZone = 1;
+    zone.zoneReferenceLatitude = -41.0;
+    zone.zoneReferenceLongitude = -179.5;  // zone 1, beside zone 60 across the date line
+    s.picker.chosen = path;
     s.control->file();
-    EXPECT_EQ(s.state(), LoggingState::Monitoring);
-    EXPECT_FALSE(s.control->fileOpen());
-    ASSERT_EQ(s.messages.shown().size(), 1u);
-    EXPECT_EQ(s.messages.shown()[0].text, std::string(CONTINUE_REFUSED_TEXT));
-    EXPECT_EQ(test::readFile(*s.picker.chosen), "VLXLX2  W108GPS...");
+    ASSERT_EQ(s.state(), LoggingState::StandBy);
+    EXPECT_EQ(zone.utmZone, 60);
+    int fixed = 60;
+    const UtmCoordinates expected = geodeticToUtm(-41.0, -179.5, fixed, true);
+    EXPECT_DOUBLE_EQ(s.context.gpsFix.origin.easting, expected.easting);
+    EXPECT_DOUBLE_EQ(s.context.gpsFix.origin.northing, expected.northing);
+    EXPECT_NE(std::find(map.calls.begin(), map.calls.end(), "originMoved"), map.calls.end());
+}
+
+TEST(LoggingReview, EnterZoomFitAllAndLeaveByButtonsAndKeys) {
+    Screen s;
+    test::RecordingDisplay map;
+    s.control->setDisplay(&map);
+    s.context.gpsFix.firstFixSeen = true;
+    s.toStandBy();
+    map.calls.clear();
+    s.control->keyDown('I');
+    ASSERT_TRUE(s.control->reviewActive());
+    for (int i = 0; i < kStateButtonCount; ++i) EXPECT_FALSE(s.control->stateButtonEnabled(i));
+    s.control->keyDown(KEY_PLUS);
+    s.control->keyDown(KEY_MINUS);
+    s.control->keyDown('F');
+    s.control->keyDown('G');  // Go waits for the end of review
+    s.control->keyDown('M');  // so does the menu
+    s.control->keyDown('X');  // and Exit
+    s.control->keyDown(KEY_LEFT);
+    s.control->keyDown('E');
+    EXPECT_FALSE(s.control->reviewActive());
+    EXPECT_EQ(map.calls, (std::vector<std::string>{"review", "zoomIn", "zoomOut", "fitAll", "panLeft", "reviewLeft"}));
+    EXPECT_EQ(s.state(), LoggingState::StandBy);
+    EXPECT_TRUE(s.host.lastMenu == std::nullopt);
+
+    map.calls.clear();
+    s.control->buttonCommand(BTN_MAP_FIRST + 7);  // "Enter Rev&iew"
+    s.control->buttonCommand(BTN_MAP_FIRST + 6);  // "&Fit All"
+    s.control->buttonCommand(BTN_MAP_FIRST + 8);  // "&Exit Review"
+    EXPECT_EQ(map.calls, (std::vector<std::string>{"review", "fitAll", "reviewLeft"}));
+}
+
+TEST(LoggingReview, OnlyFromStandByOnTheVeloxLine) {
+    Screen monitoring;
+    test::RecordingDisplay map;
+    monitoring.control->setDisplay(&map);
+    monitoring.control->keyDown('I');
+    EXPECT_FALSE(monitoring.control->reviewActive()) << "no file open";
+
+    Screen orv(Variant{InstrumentType::Em61Lx2, ProductLine::Orv});
+    orv.control->setDisplay(&map);
+    orv.context.gpsFix.firstFixSeen = true;
+    orv.toStandBy();
+    orv.control->keyDown('I');
+    EXPECT_FALSE(orv.control->reviewActive()) << "the Orv line has no review";
 }
 
 TEST(LoggingStates, MapFullRefusesGoAndPauseWarnsOnce) {
@@ -345,7 +473,7 @@ TEST(LoggingStates, PolledMk2IsPolledAtTheReadingPeriodWhileLogging) {
     s.control->pause();
     EXPECT_EQ(s.host.timerPeriod, 100u) << "back to the polls of Monitoring";
 
-    s.context.acquisition.lastDataTick = s.clock.tick.load();
+    s.context.logging.lastDataTick = s.clock.tick.load();
     s.context.em61.readerReady = true;
     s.control->onTimer();
     EXPECT_EQ(s.acquisition.calls.back(), "poll");
@@ -400,14 +528,14 @@ TEST(LoggingStates, AFileThatCannotBeReopenedKeepsItsNameCountsItsLossesAndIsRet
     std::filesystem::rename(aside, path);
     s.control->onStatusTick();
     EXPECT_TRUE(s.control->dataFile().writable());
-    s.context.logging.lineCount = 3;
+    s.context.run.lineCount = 3;
     s.control->pause();
     EXPECT_EQ(s.events(), (std::vector<std::string>{"X$STARTED", "XPAUSED", "XPAUSED"}));
 
     s.messages.answers["Confirm Exit"] = 1;
     s.control->exitLogging();
     EXPECT_FALSE(s.control->fileOpen());
-    EXPECT_EQ(s.context.logging.lineCount, 0);
+    EXPECT_EQ(s.context.run.lineCount, 0);
     EXPECT_EQ(s.control->fileText(), "File:        ");
 }
 
@@ -468,10 +596,10 @@ TEST(LoggingKeys, SoftMarkerOnArrowsAndDigitsWithAnyKeyPausing) {
         s.control->keyDown(key);
         const std::string label = instrumentName(variant.instrumentType) + " pauseKey " + std::to_string(pauseKey) +
                                   " marker " + std::to_string(softMarkerKey) + " key " + std::to_string(key);
-        EXPECT_EQ(s.context.logging.softMarkerActive, marker) << label;
+        EXPECT_EQ(s.context.run.softMarkerActive, marker) << label;
         EXPECT_EQ(s.state(), pauses ? LoggingState::StandBy : LoggingState::Logging) << label;
         s.control->keyUp(key);
-        EXPECT_FALSE(s.context.logging.softMarkerActive) << label;
+        EXPECT_FALSE(s.context.run.softMarkerActive) << label;
     }
 }
 
@@ -527,6 +655,7 @@ TEST(LoggingMenu, UnavailableCommandsAreRefused) {
         {1, 0, false, MENU_MAP_SIZE, gps},            {1, 0, false, MENU_MAP_DISPLAY_OPTIONS, gps},
         {1, 0, false, MENU_ENTER_BACKGROUND, map},    {1, 1, true, MENU_MAP_SIZE, map},
         {1, 1, true, MENU_ENTER_BACKGROUND, map},     {1, 1, false, MENU_MAP_SIZE, none},
+        {1, 1, true, MENU_MAP_DISPLAY_OPTIONS, map},  {1, 1, false, MENU_MAP_DISPLAY_OPTIONS, none},
         {0, 0, false, MENU_COMMENT, none},            {0, 0, false, MENU_AUDIO_OPTIONS, none},
     };
     for (const auto& [instrumentEnabled, gpsInput, mapHidden, command, refusal] : cases) {
@@ -624,18 +753,27 @@ TEST(LoggingDisplayCommands, ButtonsKeysAndMenusReachTheDisplay) {
              c.keyDown(KEY_LEFT);
          },
          {}},
-        {"zoom, fit and review wait for review mode", true,
+        {"zoom and fit wait for review mode", true,
          [](LoggingControl& c) {
-             for (int id = BTN_MAP_FIRST + 4; id < BTN_MAP_FIRST + kMapButtonCount; ++id) c.buttonCommand(id);
+             for (int id = BTN_MAP_FIRST + 4; id <= BTN_MAP_FIRST + 6; ++id) c.buttonCommand(id);
          },
          {}},
         {"display menus", true,
          [](LoggingControl& c) {
              for (int id : {MENU_SCALE_READINGS, MENU_SCALE_SPEED_BAR, MENU_MAP_SIZE, MENU_ALARM_SETTINGS,
-                            MENU_AUDIO_OPTIONS, MENU_GPS_WARNING_MASK, MENU_TOGGLE_VIEW})
+                            MENU_AUDIO_OPTIONS, MENU_GPS_WARNING_MASK, MENU_MAP_DISPLAY_OPTIONS,
+                            MENU_PROFILE_OPTIONS, MENU_TOGGLE_VIEW})
                  c.menuCommand(id);
          },
-         {"readingScale", "speedScale", "mapSize", "alarm", "audio", "gpsMask", "toggled"}},
+         {"readingScale", "speedScale", "mapSize", "alarm", "audio", "gpsMask", "mapOptions", "profileOptions",
+          "toggled"}},
+        {"background menus, and the end of the run", false,
+         [](LoggingControl& c) {
+             c.menuCommand(MENU_ENTER_BACKGROUND);
+             c.menuCommand(MENU_REMOVE_BACKGROUND);
+             c.exitLogging();
+         },
+         {"enterBackground", "removeBackground", "ended"}},
         {"go and pause", true,
          [](LoggingControl& c) {
              c.go();
@@ -758,7 +896,7 @@ TEST(LoggingProcedures, WhileOneRunsOnlyExitWorksAndLeavingGivesItUp) {
     EXPECT_EQ(s.events(), std::vector<std::string>{}) << "no comment went in";
 
     // The watchdog goes on watching while the instrument still sends.
-    s.context.acquisition.lastDataTick = s.clock.tick.load();
+    s.context.logging.lastDataTick = s.clock.tick.load();
     s.clock.tick += 500;
     s.control->onTimer();
     EXPECT_TRUE(s.context.logging.instrumentLinkBroken);
@@ -823,7 +961,7 @@ TEST(LoggingLines, QuickLineTable) {
         EXPECT_EQ(s.config.startStation, c.newStart);
         EXPECT_EQ(s.context.derived.stationValue, c.newStart);
         EXPECT_EQ(s.context.derived.stationIncrement, c.incrementSign * increment);
-        EXPECT_EQ(s.context.logging.lineCount, 1);
+        EXPECT_EQ(s.context.run.lineCount, 1);
 
         // The new line start is in the file, and the settings keep it.
         const std::vector<DataRecord> records = s.records();
@@ -845,7 +983,7 @@ TEST(LoggingLines, QuickLineAnsweredNoOrWithoutInstrumentChangesNothing) {
     s.messages.answers["Quick Line"] = 0;
     s.control->quickLine();
     EXPECT_EQ(s.config.surveyLine, u"1");
-    EXPECT_EQ(s.context.logging.lineCount, 0);
+    EXPECT_EQ(s.context.run.lineCount, 0);
 
     SurveyConfig c;
     c.instrumentEnabled = 0;
@@ -882,7 +1020,7 @@ TEST(LoggingLines, NewLineDialogProposesAndStores) {
     EXPECT_EQ(s.config.startStation, 100.0);
     EXPECT_EQ(s.context.derived.stationValue, 100.0);
     EXPECT_EQ(s.context.derived.stationIncrement, 0.5);
-    EXPECT_EQ(s.context.logging.lineCount, 1);
+    EXPECT_EQ(s.context.run.lineCount, 1);
     const std::vector<DataRecord> records = s.records();
     std::optional<double> startStation;
     std::optional<char> direction;
@@ -896,21 +1034,21 @@ TEST(LoggingLines, NewLineDialogProposesAndStores) {
     // Cancel changes nothing.
     s.host.newLine.reset();
     s.control->newLine();
-    EXPECT_EQ(s.context.logging.lineCount, 1);
+    EXPECT_EQ(s.context.run.lineCount, 1);
 }
 
 TEST(LoggingLines, NewStationAndCommentRecords) {
     Screen s;
     s.toStandBy();
-    s.context.acquisition.readingCount = 17;
-    s.context.acquisition.stationStarted = true;
+    s.context.run.readingCount = 17;
+    s.context.run.stationStarted = true;
     s.host.newStation = 42.25;
     s.control->keyDown('N');
     ASSERT_TRUE(s.host.lastStationView);
     EXPECT_EQ(s.host.lastStationView->currentLine, u"1");
     EXPECT_EQ(s.context.derived.stationValue, 42.25);
-    EXPECT_EQ(s.context.acquisition.readingCount, 0);
-    EXPECT_FALSE(s.context.acquisition.stationStarted);
+    EXPECT_EQ(s.context.run.readingCount, 0);
+    EXPECT_FALSE(s.context.run.stationStarted);
 
     s.host.commentText = u"";
     s.control->keyDown('C');
@@ -928,7 +1066,7 @@ class Lx2Watchdog : public ::testing::Test {
 protected:
     void SetUp() override {
         s.toStandBy();
-        s.context.acquisition.lastDataTick = s.clock.tick.load();
+        s.context.logging.lastDataTick = s.clock.tick.load();
     }
     void silence(uint32_t ms) { s.clock.tick += ms; }
     Screen s;

@@ -120,13 +120,28 @@ public:
     void alarmSettingsDialog() override { calls.push_back("alarm"); }
     void audioOptionsDialog() override { calls.push_back("audio"); }
     void gpsWarningMaskDialog() override { calls.push_back("gpsMask"); }
+    void mapDisplayOptionsDialog() override { calls.push_back("mapOptions"); }
+    void profileDisplayOptionsDialog() override { calls.push_back("profileOptions"); }
     void viewToggled() override { calls.push_back("toggled"); }
     void loggingResumed() override { calls.push_back("resumed"); }
     void loggingSuspended() override { calls.push_back("suspended"); }
     int mapFullState() const override { return mapFull; }
     void mapFullWarned() override { mapFull = MAP_FULL_WARNED; }
+    void enterReview() override { calls.push_back("review"); }
+    void exitReview() override { calls.push_back("reviewLeft"); }
+    void zoomMap(bool zoomIn) override { calls.push_back(zoomIn ? "zoomIn" : "zoomOut"); }
+    void fitAllMap() override { calls.push_back("fitAll"); }
+    void showPleaseWait() override { calls.push_back("pleaseWait"); }
+    void advanceProgress() override {}
+    bool surveyBoxFitsMap(const SurveyBox&, MapPoint) const override { return boxFits; }
+    void surveyOriginMoved(MapPoint) override { calls.push_back("originMoved"); }
+    void surveyContinued() override { calls.push_back("continued"); }
+    void enterBackgroundFiles() override { calls.push_back("enterBackground"); }
+    void removeBackgroundFiles() override { calls.push_back("removeBackground"); }
+    void surveyEnded() override { calls.push_back("ended"); }
     std::vector<std::string> calls;
     int mapFull = MAP_HAS_ROOM;
+    bool boxFits = true;
 };
 
 // Answers every "H","X" (or "H","W") pair with `answer`; silent with an empty answer.

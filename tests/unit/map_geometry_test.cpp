@@ -247,7 +247,7 @@ TEST(MapFitAll, SizeFromTheSurveyBoxAndTheWholeBoxInTheWindow) {
     state.tiles = {600, 600};
     state.extendSurveyBox(500.0 - 60.0, 7000.0 - 10.0);
     state.extendSurveyBox(500.0 + 40.0, 7000.0 + 20.0);
-    const std::optional<FitAll> fit = fitAllView(state, 1);
+    const std::optional<FitAll> fit = fitAllView(state, state.surveyBox, 1);
     ASSERT_TRUE(fit);
     EXPECT_EQ(fit->mapSize, 120);  // (int)(100.5 * 1.1 + 10)
     EXPECT_DOUBLE_EQ(fit->scale, 5.0);
@@ -259,7 +259,7 @@ TEST(MapFitAll, SizeFromTheSurveyBoxAndTheWholeBoxInTheWindow) {
         EXPECT_GE(shown.y, 0);
         EXPECT_LE(shown.y, state.tiles.height);
     }
-    EXPECT_FALSE(fitAllView(MapState{}, 1));  // no position yet
+    EXPECT_FALSE(fitAllView(MapState{}, std::nullopt, 1));  // no position yet
 }
 
 TEST(MapGrid, LinesOfEachKindAndSpacing) {

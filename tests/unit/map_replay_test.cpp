@@ -15,6 +15,7 @@
 #include "display/swath.h"
 #include "logging/data_file.h"
 #include "review/map_replay.h"
+#include "review/profile_refill.h"
 #include "swath_test_support.h"
 
 namespace velox {
@@ -329,6 +330,151 @@ TEST(MapReplay, ProgressIsReportedEvery750Milliseconds) {
     ASSERT_GE(calls.size(), 2u);
     for (size_t i = 1; i < calls.size(); ++i) EXPECT_GE(calls[i] - calls[i - 1], REPLAY_PROGRESS_MS);
     EXPECT_LE(calls[1] - calls[0], REPLAY_PROGRESS_MS + 300) << "not much later either";
+}
+
+
+TEST(MapReplay, AnEm61Mk2FileIsDecodedAsAnEm61Mk2) {
+    ReplayFixture f;
+    Em61Record mk2{};
+    mk2[0] = 'T';
+    mk2[3] = 100;  // channel 1: 100 counts
+    storeMeanCurrent(mk2, 2.0);
+    const std::string record =
+        padded(std::string(reinterpret_cast<const char*>(mk2.data()), mk2.size()) + "      1000");
+    f.config.colourMapView = 1;
+    f.replay(padded("VLXMK2  W227GPS") + kStart + swathRecord('0', 0) + edge('a', 0) + record + edge('e', 1));
+    ASSERT_FALSE(f.surface.segments.empty());
+    const auto expected = decodeRecordedMk2(mk2, Mk2Settings{}, {});
+    EXPECT_EQ(f.surface.segments.front().colour, f.scale.colourIndexOf(expected->channels[0], false));
+}
+
+TEST(MapReplay, TheReplayReportsTheExtentOfTheEdgesItDrew) {
+    ReplayFixture f;
+    const MapReplayResult result = f.replay(kTag + kStart + swathRecord('0', 0) + edge('a', -2) + reading(10) +
+                                            edge('e', 7));
+    ASSERT_TRUE(result.box);
+    EXPECT_DOUBLE_EQ(result.box->minNorthing, -2);
+    EXPECT_DOUBLE_EQ(result.box->maxNorthing, 7);
+    EXPECT_DOUBLE_EQ(result.box->minEasting, 0);
+    EXPECT_DOUBLE_EQ(result.box->maxEasting, 1);
+}
+
+// ---- the backward refill of the profiles ----------------------------------
+
+std::string offsetGroup(const std::array<double, 4>& now, const std::array<double, 4>& before) {
+    std::string group;
+    for (int k = 0; k < 4; ++k) {
+        char text[40];
+        std::snprintf(text, sizeof text, "O%9.2f %9.2f", now[k], before[k]);
+        group += padded(text);
+    }
+    return group;
+}
+
+std::string factorPair(double left, double right, double previousLeft, double previousRight) {
+    char a[40], b[40];
+    std::snprintf(a, sizeof a, "I%9.2f %9.2f", left, previousLeft);
+    std::snprintf(b, sizeof b, "I%9.2f %9.2f", right, previousRight);
+    return padded(a) + padded(b);
+}
+
+double earlyOf(const RefillPoint& point) { return std::get<Lx2Reading>(point.reading).channels[0]; }
+double filteredOf(const RefillPoint& point) { return std::get<Lx2Reading>(point.reading).filtered[0]; }
+
+struct RefillFixture {
+    SurveyConfig config;
+    RefillFixture() {
+        config.sensorCountIndex = 1;
+        config.lastNullValues = {500, 0, 0, 0};
+        config.filterFactorLeft = 400;
+        config.filterFactorRight = 400;
+    }
+    ProfileRefill refill(const std::string& bytes, std::size_t points = 100) const {
+        return refillProfiles(DataFileReader::fromBytes(bytes, RECORD_LENGTH), config, points);
+    }
+};
+
+const std::string kLineStart = padded("L1") + padded("Z15032024 10:00:00");
+
+TEST(ProfileRefill, ReadingsBeforeANullingAreDecodedWithTheOffsetsOfTheirTime) {
+    RefillFixture f;
+    const std::string bytes = kTag + kLineStart + kStart + reading(10) + offsetGroup({500, 0, 0, 0}, {40, 0, 0, 0}) +
+                              reading(20);
+    const ProfileRefill refill = f.refill(bytes);
+    ASSERT_EQ(refill.points.size(), 2u);
+    const double raw10 = decodeRecordedLx2Two(readingRecord(10), {})->channels[0];
+    const double raw20 = decodeRecordedLx2Two(readingRecord(20), {})->channels[0];
+    EXPECT_DOUBLE_EQ(earlyOf(refill.points[0]), raw10 - 40) << "older reading: the previous offset";
+    EXPECT_DOUBLE_EQ(earlyOf(refill.points[1]), raw20 - 500) << "newest reading: the offset in force";
+}
+
+TEST(ProfileRefill, AFilterCalibrationHandsTheOlderReadingsTheirCoefficient) {
+    RefillFixture f;
+    const std::string bytes =
+        kTag + kLineStart + kStart + reading(10) + factorPair(400, 400, 250, 250) + reading(10);
+    const ProfileRefill refill = f.refill(bytes);
+    ASSERT_EQ(refill.points.size(), 2u);
+    const Lx2Reading& newest = std::get<Lx2Reading>(refill.points[1].reading);
+    EXPECT_DOUBLE_EQ(filteredOf(refill.points[1]),
+                     filteredChannel(newest.early(0), newest.late(0), filterCoefficientFromFactor(400)));
+    EXPECT_DOUBLE_EQ(filteredOf(refill.points[0]),
+                     filteredChannel(newest.early(0), newest.late(0), filterCoefficientFromFactor(250)));
+}
+
+TEST(ProfileRefill, StationsAndInstrumentBreaksMarkThePointAfterThem) {
+    RefillFixture f;
+    const std::string bytes = kTag + kLineStart + kStart + reading(1) + padded("S      12.00") + reading(2) +
+                              reading(3) + eventRecord("1CONN BRK 1") + reading(4) + eventRecord("GPS CONN BRK") +
+                              reading(5);
+    const ProfileRefill refill = f.refill(bytes);
+    ASSERT_EQ(refill.points.size(), 5u);
+    const std::vector<bool> marks{refill.points[0].mark, refill.points[1].mark, refill.points[2].mark,
+                                  refill.points[3].mark, refill.points[4].mark};
+    EXPECT_EQ(marks, (std::vector<bool>{false, true, false, true, false}))
+        << "a station and an instrument break mark; a GPS break does not";
+}
+
+TEST(ProfileRefill, StopsAtTheStartOfTheLineOrWhenFull) {
+    RefillFixture f;
+    const std::string bytes =
+        kTag + kLineStart + kStart + reading(1) + reading(2) + kLineStart + kStart + reading(3) + reading(4);
+    EXPECT_EQ(f.refill(bytes).points.size(), 2u) << "only the current line";
+    const ProfileRefill full = f.refill(bytes, 1);
+    ASSERT_EQ(full.points.size(), 1u);
+    EXPECT_DOUBLE_EQ(earlyOf(full.points[0]), decodeRecordedLx2Two(readingRecord(4), {500, 0, 0, 0})->channels[0]);
+    EXPECT_TRUE(f.refill(kTag.substr(0, 10)).points.empty()) << "a file cut inside its first record";
+}
+
+TEST(ProfileRefill, AnEm61Mk2FileRefillsWithItsOwnDecoding) {
+    RefillFixture f;
+    Em61Record mk2{};
+    mk2[0] = 'T';
+    mk2[3] = 100;
+    storeMeanCurrent(mk2, 2.0);
+    const std::string record =
+        padded(std::string(reinterpret_cast<const char*>(mk2.data()), mk2.size()) + "      1000");
+    const std::string mk2Offsets = [] {
+        std::string group;
+        for (double now : {7.0, 0.0, 0.0, 0.0}) {
+            char text[40];
+            std::snprintf(text, sizeof text, "O%9.2f %9.2f", now, now == 7.0 ? 3.0 : 0.0);
+            group += padded(text);
+        }
+        return group;
+    }();
+    f.config.lastNullValues = {7, 0, 0, 0};
+    const ProfileRefill refill =
+        f.refill(padded("VLXMK2  W227GPS") + kLineStart + kStart + record + mk2Offsets + record);
+    ASSERT_EQ(refill.points.size(), 2u);
+    const auto raw = decodeRecordedMk2(mk2, Mk2Settings{}, {});
+    EXPECT_DOUBLE_EQ(std::get<Mk2Reading>(refill.points[0].reading).channels[0], raw->channels[0] - 3);
+    EXPECT_DOUBLE_EQ(std::get<Mk2Reading>(refill.points[1].reading).channels[0], raw->channels[0] - 7);
+}
+
+TEST(ProfileRefill, PointsOfAProfilePane) {
+    EXPECT_EQ(profilePointCount(310), 150u);
+    EXPECT_EQ(profilePointCount(311), 150u);
+    EXPECT_EQ(profilePointCount(8), 0u);
 }
 
 }  // namespace

@@ -10,7 +10,12 @@
 #include "tools/sim/fault_schedule.h"
 #include "tools/sim/signal_model.h"
 #include "tools/sim/sim_options.h"
+#include "tools/sim/simulator.h"
 #include "tools/sim/walk_model.h"
+#include "background/ascii_import.h"
+#include "background/background_record.h"
+#include "geo/utm.h"
+#include <sstream>
 
 namespace velox::sim {
 namespace {
@@ -133,6 +138,32 @@ TEST(SimSignal, TargetListsAreReadOrRefused) {
         error.clear();
         EXPECT_FALSE(parseTargets(bad, error)) << bad;
         EXPECT_FALSE(error.empty());
+    }
+}
+
+// The targets' list loads as a labelled background file with geodetic
+// columns: each target lands where the walk puts it.
+TEST(SimSignal, TargetsBecomeALabelledBackgroundList) {
+    WalkSettings settings;
+    settings.origin = {44.99999, 8.99999};  // the site straddles no zone edge
+    const WalkModel walk(settings);
+    const std::vector<BuriedTarget> targets{{{3.0, 8.0}}, {{-0.4, 16.0}}, {{12.5, 39.0}}};
+    const std::string list = labelledTargetList(walk, targets);
+    AsciiImportOptions options;
+    options.labels = true;
+    options.coordinatesType = COORDINATES_GEODETIC;
+    std::istringstream in(list);
+    std::ostringstream out;
+    ASSERT_EQ(importAsciiBackground(in, options, out).records, 3);
+    int zone = UTM_ZONE_NOT_FIXED;
+    const UtmCoordinates corner = geodeticToUtm(settings.origin.latitude, settings.origin.longitude, zone, false);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const auto record = parseBackgroundRecord(out.str().substr(i * BACKGROUND_RECORD_LENGTH, BACKGROUND_RECORD_LENGTH), true);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->label, "T" + std::to_string(i + 1));
+        // Site metres against UTM metres: the grid's scale and convergence stay within a few centimetres here.
+        EXPECT_NEAR(record->easting - corner.easting, targets[i].position.east, 0.1) << i;
+        EXPECT_NEAR(record->northing - corner.northing, targets[i].position.north, 0.1) << i;
     }
 }
 

@@ -58,7 +58,7 @@ struct Start {
         EXPECT_FALSE(context.ports.instrumentPort.load());
         EXPECT_FALSE(context.ports.gpsPort.load());
         EXPECT_EQ(context.logging.loggingState.load(), LoggingState::Closed);
-        EXPECT_EQ(context.screen.screenState.load(), 0);
+        EXPECT_EQ(context.logging.screenState.load(), 0);
         EXPECT_EQ(host.timerPeriod, 0u);
         EXPECT_FALSE(acquisition.called("startInstrument"));
         EXPECT_FALSE(acquisition.called("createGps"));
@@ -157,7 +157,7 @@ TEST(StartLogging, AnsweringInstrumentStartsTheReadersAndTheTimer) {
             EXPECT_EQ(s.acquisition.calls,
                       (std::vector<std::string>{"decimation 1", "startInstrument", "createGps", "resumeGps"}));
             EXPECT_EQ(s.context.logging.loggingState.load(), LoggingState::Monitoring);
-            EXPECT_EQ(s.context.screen.screenState.load(), 1);
+            EXPECT_EQ(s.context.logging.screenState.load(), 1);
             EXPECT_EQ(s.host.screen, "logging");
             EXPECT_EQ(s.context.derived.activeSurveyMode, SURVEY_AUTO);
             EXPECT_EQ(s.context.derived.workingSurveyMode, SURVEY_WHEEL);

@@ -130,6 +130,8 @@ Signal:
                             separated by ";" in site metres and early-gate mV
   --targets-file PATH       the same, one object per line, "#" comments
                             (without either: four objects on the default site)
+  --targets-ascii PATH      write the targets as a background file for the map:
+                            "longitude,latitude,T1" lines in decimal degrees
 
 GPS receiver:
   --no-gps                  no GPS port
@@ -232,6 +234,7 @@ std::optional<SimOptions> parseOptions(const std::vector<std::string>& args, std
              auto t = parseTargets(text.str(), error);
              return t && (o.signal.targets.insert(o.signal.targets.end(), t->begin(), t->end()), targetsGiven = true);
          }},
+        {"--targets-ascii", [&](const std::string& v) { o.targetsAscii = v; return !v.empty(); }},
         {"--gps-port", [&](const std::string& v) { long long n; return readInt(v, n) && n >= 1 && n <= 60 && (o.gpsCom = int(n), true); }},
         {"--nmea", [&](const std::string& v) { long long n; return readInt(v, n) && n >= 0 && n <= 8 && (o.gpsSettings.output.kind = NmeaKind(n), true); }},
         {"--rate", [&](const std::string& v) { long long n; return readInt(v, n) && validGpsRate(int(n)) && (o.gpsSettings.rateHz = int(n), true); }},

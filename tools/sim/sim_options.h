@@ -35,6 +35,8 @@ struct SimOptions {
     SignalSettings signal;
     FaultSchedule faults;
     std::filesystem::path frameLog;  // every instrument frame sent, one line each; empty: none
+    // Non-empty: the targets are written there as a labelled ASCII list (longitude, latitude, label).
+    std::filesystem::path targetsAscii;
     // Non-empty: every byte a device puts on its line is appended to
     // <sentCopy>.<device name>, so that a test can check what a program logged.
     std::filesystem::path sentCopy;

@@ -68,7 +68,28 @@ Simulator::~Simulator() {
     if (frameLog_) std::fclose(frameLog_);
 }
 
+std::string labelledTargetList(const WalkModel& walk, const std::vector<BuriedTarget>& targets) {
+    std::string list = "/ velox-sim targets: longitude, latitude, label\r\n";
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const GeoPoint at = walk.toGeodetic(targets[i].position);
+        char line[96];
+        std::snprintf(line, sizeof line, "%.9f,%.9f,T%zu\r\n", at.longitude, at.latitude, i + 1);
+        list += line;
+    }
+    return list;
+}
+
 bool Simulator::start(std::string& error) {
+    if (!options_.targetsAscii.empty()) {
+        std::FILE* file = std::fopen(options_.targetsAscii.c_str(), "wb");
+        const std::string list = labelledTargetList(walk_, options_.signal.targets);
+        const bool written = file && std::fwrite(list.data(), 1, list.size(), file) == list.size();
+        if (file) std::fclose(file);
+        if (!written) {
+            error = "cannot write " + options_.targetsAscii.string();
+            return false;
+        }
+    }
     if (instrument_ && !options_.frameLog.empty()) {
         frameLog_ = std::fopen(options_.frameLog.c_str(), "w");
         if (!frameLog_) {

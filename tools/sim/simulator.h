@@ -21,6 +21,10 @@
 
 namespace velox::sim {
 
+// The targets as a labelled ASCII list for the map's background: a comment
+// line, then "longitude,latitude,T<n>" in decimal degrees, lines ended by CR LF.
+std::string labelledTargetList(const WalkModel& walk, const std::vector<BuriedTarget>& targets);
+
 class Simulator {
 public:
     explicit Simulator(const SimOptions& options);
