@@ -133,6 +133,17 @@ open_new_file() {
     sleep 1
 }
 
+# In the logging screen, "&File" with the existing data file $1 (a base
+# name in the data folder) chosen in the save dialog: the program then
+# checks the file to continue it. Says on stderr which step failed.
+choose_data_file() {
+    press_until_dialog f 'Create Data File' || { echo "File never opened the save dialog" >&2; return 1; }
+    sleep 1
+    in_dialog 'Create Data File' ctrl+a
+    in_dialog 'Create Data File' type "$1"
+    confirm_dialog 'Create Data File' || { echo "the save dialog did not close" >&2; return 1; }
+}
+
 # The same, then "&Go".
 log_to_new_file() {
     open_new_file || return 1

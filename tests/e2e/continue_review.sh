@@ -15,11 +15,7 @@ targets="0.3,8,0.2,2500,0.8;-0.4,16,0.3,1200,0.7;0.6,24,0.2,4000,0.6"
 
 # Chooses the file $1 (a base name in the data folder) in the save dialog.
 choose_file() {
-    press_until_dialog f 'Create Data File' || fail "File never opened the save dialog"
-    sleep 1
-    in_dialog 'Create Data File' ctrl+a
-    in_dialog 'Create Data File' type "$1"
-    confirm_dialog 'Create Data File' || fail "the save dialog did not close"
+    choose_data_file "$1" || fail "$1 could not be chosen in the save dialog"
     sleep 1
 }
 
@@ -84,7 +80,7 @@ stop_session
 size=$(stat -c %s "$work/morning.RX2")
 [ "$(stat -c %s "$file")" -gt "$size" ] || fail "nothing was appended"
 cmp -s -n "$size" "$file" "$work/morning.RX2" || fail "the earlier bytes changed"
-tail -c +$((size + 1)) "$file" | head -c 9 | grep -q '^vLXLX2  W' || fail "no continuation tag after the earlier bytes"
+[ "$(dd if="$file" bs=1 skip="$size" count=9 2>/dev/null)" = 'vLXLX2  W' ] || fail "no continuation tag after the earlier bytes"
 "$bin/velox-dump" "$file" >"$work/dump.txt" || fail "velox-dump found damaged records"
 starts=$(grep -c 'text="\$STARTED"' "$work/dump.txt" || true)
 [ "$starts" -ge 2 ] || fail "the continued logging did not start ($starts starts)"

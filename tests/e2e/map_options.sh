@@ -56,5 +56,6 @@ count() { grep -c -- "$1" "$work/dump.txt" || true; }
 second=$(grep -n 'text="\$STARTED"' "$work/dump.txt" | tail -n 1 | cut -d: -f1)
 later=$(tail -n +"$second" "$work/dump.txt" | grep -c 'kind="reading"' || true)
 [ "$later" -ge 20 ] || fail "only $later readings after the options changed"
-tail -n +"$second" "$work/dump.txt" | grep -q 'type="{e"' || fail "no swath drawn after the options changed"
+awk -v from="$second" 'NR >= from && index($0, "type=\"{e\"") { found = 1 } END { exit !found }' "$work/dump.txt" ||
+    fail "no swath drawn after the options changed"
 echo "map options applied while logging: $later readings after"

@@ -22,7 +22,9 @@ switch="$work/failing-disk"
 mkdir -p "$switch"
 program_env=(LD_PRELOAD="$shim" VELOX_FAILING_DISK="$switch")
 # A sanitizer runtime wants to be loaded first; the library carries none.
-ldd "$bin/velox61lx2" | grep -q libasan &&
+# (grep reads all of ldd's output: under pipefail an early exit of grep -q
+# could fail the pipeline when ldd is cut off, and the program would abort.)
+ldd "$bin/velox61lx2" | grep libasan >/dev/null &&
     program_env+=(ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0")
 
 at_exit=unmount_data_folder

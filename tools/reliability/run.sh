@@ -4,7 +4,8 @@
 #
 #   tools/reliability/run.sh CAMPAIGN [SIZE] [--build DIR] [--keep DIR]
 #
-#   kills    [--runs N]       random SIGKILLs while logging          (3)
+#   kills    [--runs N]       random SIGKILLs while logging, each    (3)
+#                             killed file then continued
 #   unplugs  [--unplugs N]    both ports unplugged and silenced      (3)
 #   disk     [--episodes N]   a full and a failing disk              (1)
 #   soak     [--minutes M]    a long survey: memory, descriptors,    (2)
