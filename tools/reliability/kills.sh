@@ -94,7 +94,7 @@ continue_killed_file() {
     fi
     confirm_dialog INFORMATION || { why="the count of positions was not answered"; return 1; }
     press g
-    sleep_ms_between 2000 4000
+    sleep_ms_between 1500 2500
     press space
     sleep 1
     # Its own fail, so that a program that does not end fails this run only.
