@@ -207,6 +207,21 @@ bool DataFile::recover() {
     return recovered;
 }
 
+void DataFile::cutToWholeRecords() {
+    {
+        std::lock_guard lock(writeMutex_);
+        if (!attached_ || fd_ < 0 || misaligned_) return;
+        const off_t whole = wholeEnd_ - wholeEnd_ % static_cast<off_t>(recordLength_);
+        if (whole == wholeEnd_) return;
+        if (::ftruncate(fd_, whole) != 0) {
+            misaligned_ = true;
+            noteWriteFailure(0, "the cut-off last record could not be removed: " + errorText(errno));
+        }
+        wholeEnd_ = whole;
+    }
+    reportPendingFailure();
+}
+
 bool DataFile::isOpen() const {
     std::lock_guard lock(writeMutex_);
     return attached_;

@@ -107,6 +107,11 @@ public:
     // A survey file that cannot be written is opened again and its end
     // repaired; true when the file can be written (at once when it could).
     bool recover();
+    // A file continued after a power cut may end in part of a record: its end
+    // is cut back to the last whole record, so that what is appended stays in
+    // step with the records. When it cannot be cut, the file takes nothing
+    // until recover() repairs it, as after a group that could not be cut off.
+    void cutToWholeRecords();
     // The survey has a file (opened and not closed), writable or not.
     bool isOpen() const;
     // The file takes groups now.

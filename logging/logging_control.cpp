@@ -533,6 +533,7 @@ void LoggingControl::continueFile() {
     }
     if (adoptedZone) adoptSurveyZone(*adoptedZone);
     if (!instrumentEnabled()) zeroOffsetsWithoutInstrument();
+    dataFile_.cutToWholeRecords();
     dataFile_.writeHeader(true, config_, headerValues());
     dataFile_.writeLineStart(config_, lineStartValues());
     dataFile_.writeTimeMark();

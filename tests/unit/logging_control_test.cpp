@@ -285,6 +285,27 @@ TEST(LoggingStates, AContinuedFileGetsItsHeaderAfterEveryCheckPassed) {
     EXPECT_EQ(map.calls.back(), "continued");
 }
 
+// A power cut can leave a file ending in part of a record: appended after
+// it, every later record would be out of step and unreadable.
+TEST(LoggingStates, AFileEndingInACutOffRecordIsContinuedOnARecordBoundary) {
+    Screen s;
+    const std::filesystem::path path = earlierFile(s);
+    const std::string whole = test::readFile(path);
+    ASSERT_EQ(whole.size() % RECORD_LENGTH, 0u);
+    test::writeFile(path, whole + "@$GPGGA,0308");
+
+    Screen again;
+    again.context.gpsFix.firstFixSeen = true;
+    again.picker.chosen = path;
+    again.control->file();
+    EXPECT_EQ(again.state(), LoggingState::StandBy);
+    const std::string after = test::readFile(path);
+    EXPECT_EQ(after.size() % RECORD_LENGTH, 0u);
+    EXPECT_EQ(after.substr(0, whole.size()), whole) << "the whole records stay as they were";
+    EXPECT_EQ(after.substr(whole.size(), 3), "vLX") << "the continuation tag right after them";
+    EXPECT_EQ(again.messages.texts(), std::vector<std::string>{appendPositionsText(0)}) << "no refusal, no write failure";
+}
+
 TEST(LoggingStates, ARefusedContinuationLeavesTheFileByteIdentical) {
     const struct {
         const char* what;
