@@ -193,12 +193,13 @@ double GpsFixHandler::trackFix(const GpsFix& fix, MapPoint position, GpsFixOutco
         outcome.enableStateButtons = context_.run.instrumentReady;
         state.firstFixSeen = true;
         map_.startSurvey(position);
-    } else {
+    } else if (!state.trackRestart) {
         distance = std::hypot(position.easting - state.previousFix.easting,
                               position.northing - state.previousFix.northing);
         state.groundSpeed = groundSpeedBetween(distance, state.previousFixTime, fix.utcSeconds);
         showSpeed(state.groundSpeed);
     }
+    state.trackRestart = false;
     state.previousFix = position;
     state.previousFixTime = fix.utcSeconds;
     return distance;

@@ -169,6 +169,17 @@ struct GpsFixState {
     MapPoint headerReference;               // reference position of the data-file header
     SurveyBox surveyBox;                    // set to the first fix here, extended by the map
     SurveyZone zone;                        // fixed by the first latitude/longitude fix
+    bool trackRestart = false;              // the next fix starts the track afresh
+
+    // The survey goes on in another zone, from `origin` (its first fix
+    // projected there). The previous fix is in the old zone's grid: the next
+    // fix neither measures a distance nor a speed from it.
+    void moveIntoZone(int utmZone, MapPoint zoneOrigin) {
+        zone.utmZone = utmZone;
+        origin = zoneOrigin;
+        headerReference = zoneOrigin;
+        trackRestart = true;
+    }
 };
 
 }  // namespace velox

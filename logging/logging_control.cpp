@@ -554,9 +554,7 @@ MapPoint LoggingControl::originInZone(int zone) const {
 // The survey continues in the file's zone, from its first fix projected there.
 void LoggingControl::adoptSurveyZone(int zone) {
     const MapPoint origin = originInZone(zone);
-    context_.gpsFix.zone.utmZone = zone;
-    context_.gpsFix.origin = origin;
-    context_.gpsFix.headerReference = origin;
+    context_.gpsFix.moveIntoZone(zone, origin);
     if (display_) display_->surveyOriginMoved(origin);
 }
 

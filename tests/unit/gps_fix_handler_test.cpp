@@ -363,6 +363,34 @@ TEST_F(FixHandler, SpeedInEachUnitAndUnknownWithoutElapsedTime) {
     EXPECT_EQ(utf8(handler.readouts().speed), "36.00 km/h");
 }
 
+// A continued file of the neighbouring zone moves the survey into that zone
+// between two fixes: the fix before is in the other zone's grid, hundreds of
+// kilometres away in numbers, and must not give a distance or a speed.
+TEST_F(FixHandler, MovingIntoAnotherZoneStartsTheTrackAfresh) {
+    config.speedUnits = 0;
+    GpsFixHandler handler = handlerFor(1);
+    const std::string east = "4500.000,N,01159.000,E";      // zone 32, a kilometre from zone 33
+    const std::string furtherEast = "4500.000,N,01159.008,E";  // about 10.5 m further east
+    fix(handler, ggaAt("120000", east, 2, 8));
+    fix(handler, ggaAt("120001", furtherEast, 2, 8));
+    ASSERT_EQ(context.gpsFix.zone.utmZone, 32);
+    const std::string walking = utf8(handler.readouts().speed);
+    ASSERT_NE(walking.find("10."), std::string::npos) << walking;
+
+    int zone = 33;
+    const UtmCoordinates first = geodeticToUtm(45.0, 11.0 + 59.0 / 60.0, zone, true);
+    context.gpsFix.moveIntoZone(33, {first.easting, first.northing});
+    fix(handler, ggaAt("120002", furtherEast, 2, 8));
+    EXPECT_EQ(utf8(handler.readouts().speed), walking) << "no speed across the two grids";
+    ASSERT_FALSE(map.fixes.empty());
+    EXPECT_EQ(map.fixes.back().distance, 0.0);
+    EXPECT_NEAR(map.fixes.back().position.easting, geodeticToUtm(45.0, 11.0 + 59.008 / 60.0, zone, true).easting,
+                0.01);
+
+    fix(handler, ggaAt("120003", east, 2, 8));  // back west in the new grid: the speed is known again
+    EXPECT_NE(utf8(handler.readouts().speed).find("10."), std::string::npos) << utf8(handler.readouts().speed);
+}
+
 TEST_F(FixHandler, LoggedFixCountAndItsLimit) {
     GpsFixHandler handler = handlerFor(1);
     fix(handler, ggaAt("120000", k45N9E, 2, 8));
