@@ -138,6 +138,45 @@ struct FixFeed {
     GpsFixHandler handler;
 };
 
+// The logging screen with the program's own display, readers and procedures,
+// a two-sensor instrument on a pseudo-terminal that answers the start
+// handshake, no GPS.
+struct InstrumentOnlySurvey {
+    InstrumentOnlySurvey() {
+        qputenv("PROGRAMDATA", dataRoot.path().toUtf8());
+        qputenv("HOME", dataRoot.path().toUtf8());
+        instrument.registerAs(kInstrumentPort);
+        window = std::make_unique<StartWnd>(kLx2, config, context, QSize(1024, 768));
+        config.gpsInput = 0;
+        config.sensorCountIndex = 1;
+        ScreenLogWnd& log = *window->logWindow();
+        display = std::make_unique<SurveyDisplay>(kLx2, config, context, log, sounds);
+        readers = std::make_unique<SurveyReaders>(kLx2, config, context, log, *display, sounds);
+        procedures = std::make_unique<SurveyProcedures>(kLx2, config, context, log, *display, *readers, sounds);
+        loggingStart = std::make_unique<LoggingStartSequence>(kLx2, config, context, *readers);
+        log.setAcquisition(*readers);
+        log.setLoggingStarter(*loggingStart);
+        log.setSoundPlayer(sounds);
+        log.setFilePicker(picker);
+        window->show();
+    }
+    LoggingControl& control() const { return *window->logWindow()->control(); }
+
+    QTemporaryDir dataRoot;
+    test::PtyPair instrument;
+    SurveyConfig config;
+    SurveyContext context;
+    test::RecordingSounds sounds;
+    test::AcceptingPicker picker;
+    std::unique_ptr<StartWnd> window;
+    std::unique_ptr<SurveyDisplay> display;
+    std::unique_ptr<SurveyReaders> readers;
+    std::unique_ptr<SurveyProcedures> procedures;
+    std::unique_ptr<LoggingStartSequence> loggingStart;
+    // The instrument answers "H","X" with "OK".
+    test::PtyPeer peer{instrument, [](const std::string& got) { return got.back() == 'X' ? "OK" : ""; }};
+};
+
 QColor pixelAt(const QImage& image, const Rect& r) { return image.pixelColor(r.x + r.width / 2, r.y + r.height / 2); }
 
 // The display dialogs of the menu, as the program opens them; the rest does nothing.
@@ -940,30 +979,15 @@ private slots:
     // meanwhile waits unread and is thrown away after the answer), and the
     // factors found go into force and into the settings.
     void filterCalibrationAsksWithTheReaderParked() {
-        QTemporaryDir dataRoot;
-        qputenv("PROGRAMDATA", dataRoot.path().toUtf8());
-        qputenv("HOME", dataRoot.path().toUtf8());
-        test::PtyPair instrument;
-        instrument.registerAs(kInstrumentPort);
-        SurveyConfig config;
-        SurveyContext context;
-        test::RecordingSounds sounds;
-        StartWnd window(kLx2, config, context, QSize(1024, 768));
-        config.gpsInput = 0;
-        config.sensorCountIndex = 1;
-        SurveyDisplay display(kLx2, config, context, *window.logWindow(), sounds);
-        SurveyReaders readers(kLx2, config, context, *window.logWindow(), display, sounds);
-        SurveyProcedures procedures(kLx2, config, context, *window.logWindow(), display, readers, sounds);
-        LoggingStartSequence loggingStart(kLx2, config, context, readers);
-        window.logWindow()->setAcquisition(readers);
-        window.logWindow()->setLoggingStarter(loggingStart);
-        window.logWindow()->setSoundPlayer(sounds);
-        window.show();
+        InstrumentOnlySurvey s;
+        test::PtyPair& instrument = s.instrument;
+        SurveyConfig& config = s.config;
+        SurveyContext& context = s.context;
+        test::RecordingSounds& sounds = s.sounds;
 
-        // The instrument answers "H","X", then sends a frame every 10 ms:
+        // The instrument sends a frame every 10 ms:
         // its offsets in the air, soil of factor 309.6 (left) and 404 (right) on the ground.
-        test::PtyPeer peer(instrument, [](const std::string& got) { return got.back() == 'X' ? "OK" : ""; });
-        QTest::keyClick(&window, Qt::Key_L);
+        QTest::keyClick(s.window.get(), Qt::Key_L);
         QTRY_COMPARE(context.logging.loggingState.load(), LoggingState::Monitoring);
         std::atomic<bool> lifted{true};
         std::atomic<bool> stop{false};
@@ -976,7 +1000,7 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
-        LoggingControl& control = *window.logWindow()->control();
+        LoggingControl& control = s.control();
         QTRY_VERIFY(control.stateButtonEnabled(0));
 
         Message start;
@@ -1036,28 +1060,11 @@ private slots:
     // OK in "Profile Display Options" draws the curves again from the data
     // file in their new pens: the profile of the survey so far is still there.
     void profilesRedrawnFromTheFileAfterTheirOptions() {
-        QTemporaryDir dataRoot;
-        qputenv("PROGRAMDATA", dataRoot.path().toUtf8());
-        qputenv("HOME", dataRoot.path().toUtf8());
-        test::PtyPair instrument;
-        instrument.registerAs(kInstrumentPort);
-        SurveyConfig config;
-        SurveyContext context;
-        test::RecordingSounds sounds;
-        test::AcceptingPicker picker;
-        StartWnd window(kLx2, config, context, QSize(1024, 768));
-        config.gpsInput = 0;
-        SurveyDisplay display(kLx2, config, context, *window.logWindow(), sounds);
-        SurveyReaders readers(kLx2, config, context, *window.logWindow(), display, sounds);
-        LoggingStartSequence loggingStart(kLx2, config, context, readers);
-        window.logWindow()->setAcquisition(readers);
-        window.logWindow()->setLoggingStarter(loggingStart);
-        window.logWindow()->setSoundPlayer(sounds);
-        window.logWindow()->setFilePicker(picker);
-        window.show();
-
-        test::PtyPeer peer(instrument, [](const std::string& got) { return got.back() == 'X' ? "OK" : ""; });
-        QTest::keyClick(&window, Qt::Key_L);
+        InstrumentOnlySurvey s;
+        test::PtyPair& instrument = s.instrument;
+        SurveyConfig& config = s.config;
+        SurveyContext& context = s.context;
+        QTest::keyClick(s.window.get(), Qt::Key_L);
         QTRY_COMPARE(context.logging.loggingState.load(), LoggingState::Monitoring);
         std::atomic<bool> stop{false};
         std::thread stream([&] {
@@ -1068,7 +1075,7 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
-        LoggingControl& control = *window.logWindow()->control();
+        LoggingControl& control = s.control();
         QTRY_VERIFY(control.stateButtonEnabled(0));
         control.file();
         control.go();
@@ -1077,7 +1084,7 @@ private slots:
         control.pause();
         QCOMPARE(context.logging.loggingState.load(), LoggingState::StandBy);
 
-        QWidget* profile = window.logWindow()->curveWnd(1);
+        QWidget* profile = s.window->logWindow()->curveWnd(1);
         const auto curvePixels = [&](QRgb colour) {
             const QImage image = profile->grab().toImage().convertToFormat(QImage::Format_RGB32);
             int count = 0;

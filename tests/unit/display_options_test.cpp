@@ -15,8 +15,8 @@
 #include "config/survey_config.h"
 #include "config/survey_context.h"
 #include "display/display_options.h"
+#include "program_settings.h"
 #include "recording_fakes.h"
-#include "test_support.h"
 
 namespace velox {
 namespace {
@@ -37,24 +37,11 @@ public:
     std::vector<bool> kept;
 };
 
-struct Program {
-    explicit Program(InstrumentType type, ProductLine line = ProductLine::Velox) : variant{type, line, {}} {
-        applyStartupDefaults(variant, config, context);
-        loadSettings(variant, config, context);
-    }
-    SurveyConfig stored() const {
-        SurveyConfig c;
-        SurveyContext x;
-        loadSettings(variant, c, x);
-        return c;
-    }
+struct Program : test::ProgramSettings {
+    using ProgramSettings::ProgramSettings;
     MapDisplayForm mapForm(MapDisplayPlace place = {}) {
         return MapDisplayForm(variant, config, context, place, chooser, messages);
     }
-    test::TempDataRoot root;
-    Variant variant;
-    SurveyConfig config;
-    SurveyContext context;
     ScriptedChooser chooser;
     test::RecordingMessages messages;
 };

@@ -16,7 +16,7 @@
 #include "config/survey_context.h"
 #include "platform/number_entry.h"
 #include "platform/operator_messages.h"
-#include "test_support.h"
+#include "program_settings.h"
 
 namespace velox {
 namespace {
@@ -30,22 +30,8 @@ public:
     std::vector<std::string> shown;
 };
 
-// A program's settings as the start window has them, in a fresh data root.
-struct Program {
-    explicit Program(InstrumentType type) : variant{type, ProductLine::Velox, {}} {
-        applyStartupDefaults(variant, config, context);
-        loadSettings(variant, config, context);
-    }
-    SurveyConfig stored() const {
-        SurveyConfig c;
-        SurveyContext x;
-        loadSettings(variant, c, x);
-        return c;
-    }
-    test::TempDataRoot root;
-    Variant variant;
-    SurveyConfig config;
-    SurveyContext context;
+struct Program : test::ProgramSettings {
+    using ProgramSettings::ProgramSettings;
     Messages messages;
 };
 
