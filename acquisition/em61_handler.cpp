@@ -54,11 +54,10 @@ std::optional<HandedFrame> Em61Handler::takeFrame() {
     return handed;
 }
 
-// Frames the window did not take in time (it hung for an hour): while
-// logging they were readings of the survey.
+// Frames the window did not take in time (it hung for an hour); the queue
+// counted those read in a logging window.
 void Em61Handler::countDroppedFrames(uint64_t dropped) {
-    if (dropped > 0 && links_.dataFile && context_.logging.loggingState == LoggingState::Logging)
-        links_.dataFile->countLostRecords(dropped, "readings dropped: the program did not take them in time");
+    if (links_.dataFile) links_.dataFile->countReadingsLost(dropped);
 }
 
 template <typename Outcome>
@@ -163,12 +162,20 @@ void Em61Handler::onOutcome(const Mk2Reading& reading, const Em61Record& record,
     readout.mk2Reading = reading;
 }
 
-// While logging, a frame that arrived before the start of logging (it
-// waited for the window across Go) is no reading of the survey: it is
-// neither written nor counted nor coloured.
+// A frame is a reading of the survey when it was read in the logging window
+// (Go ... Pause), however late the window comes to it: one that arrived
+// before Go is neither written nor counted nor coloured. The pause handles
+// what waits before its "PAUSED"; a frame of the window that reaches the
+// handler only after that cannot be written in its place and is counted as
+// lost.
 bool Em61Handler::takenAsLogged(Tick tick) const {
-    if (context_.logging.loggingState != LoggingState::Logging) return false;
-    return !links_.dataFile || links_.dataFile->isAtOrAfterLoggingStart(tick);
+    const bool logging = context_.logging.loggingState == LoggingState::Logging;
+    DataFile* file = links_.dataFile;
+    if (!file) return logging;
+    if (!file->inLoggingWindow(tick)) return false;
+    if (logging) return true;
+    file->countReadingsLost(1);
+    return false;
 }
 
 void Em61Handler::logReading(std::optional<int> colourEntry, const Em61Record& record, Tick tick,

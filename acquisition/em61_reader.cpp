@@ -189,7 +189,7 @@ void Em61Reader::dispatch(const Em61Frame& frame, Tick arrived) {
     // The first frame after a lost connection takes the notice away.
     if (context_.logging.lostShown.exchange(false)) context_.em61.lostNoticeCleared = true;
     context_.em61.frameBuffer.push({frame, arrived});
-    channel_.post(message_);
+    channel_.post(message_, arrived);
 }
 
 // The watchdog found the instrument silent: send "H","X" again and, once it

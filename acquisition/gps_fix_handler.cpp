@@ -226,9 +226,7 @@ void GpsFixHandler::countLoggedFix(GpsFixOutcome& outcome) {
         ++reader.loggedFixCount;
     const int count = reader.loggedFixCount;
     draw(readouts_.fixCount, fromStoredBytes(formatText("%5d", count)), GPS_FIELD_FIX_COUNT);
-    if (count < MAX_LOGGED_FIXES) return;
-    context_.logging.loggingState = LoggingState::Monitoring;
-    outcome.fixLimitReached = true;
+    if (count >= MAX_LOGGED_FIXES) outcome.fixLimitReached = true;
 }
 
 void GpsFixHandler::onGpsStatus() {

@@ -85,9 +85,9 @@ struct GpsFixOutcome {
     // The first valid fix came with the instrument ready: enable the state
     // buttons and the channel selectors.
     bool enableStateButtons = false;
-    // MAX_LOGGED_FIXES reached: logging is back to Monitoring; the program
-    // suspends the readers, shows FIX_LIMIT_TITLE and FIX_LIMIT_TEXT and
-    // ends.
+    // MAX_LOGGED_FIXES reached: the program suspends the readers, ends
+    // logging once what was read until then is in the file, shows
+    // FIX_LIMIT_TITLE and FIX_LIMIT_TEXT and ends.
     bool fixLimitReached = false;
 };
 

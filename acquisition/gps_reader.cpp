@@ -113,7 +113,7 @@ void GpsLineHandler::handlePosition(const AssembledLine& line) {
 
 void GpsLineHandler::handOver(GpsHandOverKind kind, const AssembledLine& line) {
     state_.handedSentences.push({kind, {std::string(line.text), line.tick}});
-    channel_.post(kind == GpsHandOverKind::Fix ? WM_GPS_FIX : WM_GPS_STATUS);
+    channel_.post(kind == GpsHandOverKind::Fix ? WM_GPS_FIX : WM_GPS_STATUS, line.tick);
 }
 
 std::optional<GpsHandOverKind> takeHandedSentence(GpsReaderState& state) {
@@ -144,8 +144,11 @@ void GpsLineHandler::writeHeldAfterManualReading() {
     const std::optional<GpsSentence> position = state_.held.takePosition();
     if (!position) return;
     const long count = state_.gpsSentenceCount;
-    dataFile_.writeGpsSentence(position->text, position->tick, REC_GPS_FIRST, REC_GPS_CONTINUATION, REC_GPS_TRAILER,
-                               kSpace, count);
+    // Refused after a pause: the position came too late for the reading, and
+    // the pause counts the reading as left open.
+    if (!dataFile_.writeGpsSentence(position->text, position->tick, REC_GPS_FIRST, REC_GPS_CONTINUATION,
+                                    REC_GPS_TRAILER, kSpace, count))
+        return;
     ++state_.loggedFixCount;
     state_.manualReadingTaken = false;
     if (const std::optional<GpsSentence> status = state_.held.takeStatus())
@@ -162,9 +165,9 @@ void writeHeldGpsGroups(GpsReaderState& state, DataFile& dataFile) {
     state.held.setLock(true);
     const long count = state.gpsSentenceCount;
     if (const std::optional<GpsSentence> position = state.held.takePosition()) {
-        dataFile.writeGpsSentence(position->text, position->tick, REC_GPS_FIRST, REC_GPS_CONTINUATION,
-                                  REC_GPS_TRAILER, kPassedOn, count);
-        ++state.loggedFixCount;
+        if (dataFile.writeGpsSentence(position->text, position->tick, REC_GPS_FIRST, REC_GPS_CONTINUATION,
+                                      REC_GPS_TRAILER, kPassedOn, count))
+            ++state.loggedFixCount;
     }
     if (const std::optional<GpsSentence> status = state.held.takeStatus())
         dataFile.writeGpsSentence(status->text, status->tick, REC_GPS_FIRST, REC_GPS_CONTINUATION, REC_GPS_TRAILER,

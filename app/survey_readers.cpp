@@ -1,7 +1,5 @@
 #include "app/survey_readers.h"
 
-#include <QCoreApplication>
-
 #include <chrono>
 
 #include "acquisition/em61_mk2_reader.h"
@@ -34,6 +32,10 @@ SurveyReaders::SurveyReaders(const Variant& variant, SurveyConfig& config, Surve
     screen_.setWorkerHandler(WM_EM61_READING, [this] { onInstrumentReading(WM_EM61_READING); });
     screen_.setWorkerHandler(WM_GPS_FIX, [this] { onGpsSentence(); });
     screen_.setWorkerHandler(WM_GPS_STATUS, [this] { onGpsSentence(); });
+    // The messages of each hand-over queue give way with its items.
+    HandOverChannel& channel = screen_.workerChannel();
+    channel.setSource({WM_LX2_READING_1, WM_LX2_READING_2, WM_EM61_READING}, EM61_HANDOVER_CAPACITY);
+    channel.setSource({WM_GPS_FIX, WM_GPS_STATUS}, GPS_HANDOVER_CAPACITY);
 }
 
 SurveyReaders::~SurveyReaders() { stopReaders(); }
@@ -47,6 +49,10 @@ void SurveyReaders::startInstrumentReader() {
     links.swath = &display_.colourInput();
     links.calibration = procedures_;
     em61Handler_ = std::make_unique<Em61Handler>(config_, context_, links);
+    // A frame that gives way in a hung window is a lost reading when it was read while logging.
+    if (DataFile* file = links.dataFile)
+        context_.em61.frameBuffer.countDropsWhen(
+            [file](const HandedFrame& frame) { return file->inLoggingWindow(frame.tick); });
     if (procedures_ && control) {
         procedures_->attach(em61Handler_->state(), control->dataFile());
         control->setProcedures(procedures_);
@@ -64,6 +70,7 @@ void SurveyReaders::startInstrumentReader() {
 }
 
 void SurveyReaders::createGpsReader() {
+    stoppingAtFixLimit_ = false;
     const GpsSentenceFormat& format = configureGpsFormat(config_.nmeaData, config_.pseudoGgaSlam);
     gpsFixHandler_ = std::make_unique<GpsFixHandler>(config_, context_, format, sounds_, display_);
     gpsReader_ = std::make_unique<GpsReader>(config_, context_, format, screen_.workerChannel(),
@@ -149,6 +156,8 @@ void SurveyReaders::setAudioTicks(bool on) {
     if (em61WheelReader_) em61WheelReader_->setAudioTicks(on);
 }
 
+void SurveyReaders::handleReadBy(Tick tick) { screen_.workerChannel().dispatchReadBy(tick); }
+
 void SurveyReaders::stopReaders() {
     // All are told first, so that none waits on another's release.
     if (em61Reader_) em61Reader_->stop();
@@ -222,16 +231,23 @@ void SurveyReaders::onGpsFix() {
     showReadouts();
 }
 
-// The readers hold still, the file is on the disk and closed, and only then
-// is the operator told so; the program ends once the message is answered
-// (told, not asked: this runs in the fix handler).
+// The readers hold still, what they read until now is in the file, the file
+// is on the disk and closed, and only then is the operator told so (told, not
+// asked: this runs in the fix handler). Once the message is answered the
+// program leaves logging and ends as by its Exit, which also removes the
+// temporary copies of the background files.
 void SurveyReaders::stopAtFixLimit() {
+    // Fixes handled on the way to the close reach the limit again.
+    if (stoppingAtFixLimit_) return;
+    stoppingAtFixLimit_ = true;
     if (gpsReader_) gpsReader_->suspend();
     if (em61Reader_) em61Reader_->suspend();
     if (em61WheelReader_) em61WheelReader_->suspend();
     if (LoggingControl* control = screen_.control()) control->stopAtFixLimit();
-    screen_.messages().tell(std::string(FIX_LIMIT_TITLE), std::string(FIX_LIMIT_TEXT),
-                            [] { QCoreApplication::exit(0); });
+    screen_.messages().tell(std::string(FIX_LIMIT_TITLE), std::string(FIX_LIMIT_TEXT), [this] {
+        if (LoggingControl* control = screen_.control()) control->exitLogging();
+        screen_.window()->close();
+    });
 }
 
 void SurveyReaders::onGpsStatus() {

@@ -40,6 +40,7 @@ public:
     void suspendInstrumentReader() override;
     void resumeInstrumentReader() override;
     void setAudioTicks(bool on) override;
+    void handleReadBy(Tick tick) override;
     void stopReaders() override;
 
     // The instrument's procedures take the frames of their phases from the
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<GpsFixHandler> gpsFixHandler_;
     Em61Procedures* procedures_ = nullptr;
     Em61Readout lastReadout_;
+    bool stoppingAtFixLimit_ = false;
 };
 
 }  // namespace velox

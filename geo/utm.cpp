@@ -53,7 +53,9 @@ UtmCoordinates geodeticToUtm(double latitudeDegrees, double longitudeDegrees, in
     if (!zoneIsFixed) zone = utmZoneOf(longitudeDegrees);
 
     const double phi = latitudeDegrees * k.degreesToRadians;
-    const double dl = (longitudeDegrees - centralMeridianOf(zone)) * k.degreesToRadians;
+    // Across the date line (a survey locked in zone 60 walking into zone 1)
+    // the difference is taken the short way round.
+    const double dl = std::remainder(longitudeDegrees - centralMeridianOf(zone), 360.0) * k.degreesToRadians;
 
     const double s = std::sin(phi);
     const double c = std::cos(phi);

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/clock.h"
+
 namespace velox {
 
 class AcquisitionControl {
@@ -50,6 +52,12 @@ public:
     // "Audio Tiks During Data Collection" changed: the running reader ticks
     // by the new setting from its next frame.
     virtual void setAudioTicks(bool on) = 0;
+
+    // Runs, in order, the handlers of the frames and sentences handed over
+    // and read at or before `tick`: what was read before a pause or the limit
+    // of positions goes into the file before it. Callable from a handler
+    // that has done its own work.
+    virtual void handleReadBy(Tick tick) = 0;
 
     // Stops every reader that runs and returns once their threads have
     // ended. Safe when none runs and when called twice. The ports are closed

@@ -172,6 +172,7 @@ bool DataFile::open(const std::filesystem::path& path) {
     }
     failing_ = false;
     noticePending_ = false;
+    lossNoticePending_ = false;
     return true;
 }
 
@@ -241,6 +242,22 @@ bool DataFile::isAtOrAfterLoggingStart(Tick tick) const {
     return static_cast<int32_t>(tick - loggingStartTick_.load()) >= 0;
 }
 
+void DataFile::setLoggingStartTick(Tick tick) {
+    loggingStartTick_.store(tick);
+    window_ = Window::Open;
+}
+
+void DataFile::closeLoggingWindow(Tick end) {
+    loggingEndTick_.store(end);
+    window_ = Window::Closed;
+}
+
+bool DataFile::inLoggingWindow(Tick tick) const {
+    const Window window = window_.load();
+    if (window == Window::None || !isAtOrAfterLoggingStart(tick)) return false;
+    return window == Window::Open || static_cast<int32_t>(tick - loggingEndTick_.load()) <= 0;
+}
+
 void DataFile::acceptGpsGroups() {
     std::lock_guard lock(writeMutex_);
     gpsGroupsTaken_ = true;
@@ -253,11 +270,11 @@ void DataFile::refuseGpsGroups() {
 
 // ---- writing and its failures
 
-void DataFile::appendGroup(const std::string& group, GroupKind kind) {
-    if (group.empty()) return;
+bool DataFile::appendGroup(const std::string& group, GroupKind kind) {
+    if (group.empty()) return false;
     {
         std::lock_guard lock(writeMutex_);
-        if (!attached_ || (kind == GroupKind::Gps && !gpsGroupsTaken_)) return;
+        if (!attached_ || (kind == GroupKind::Gps && !gpsGroupsTaken_)) return false;
         if (fd_ < 0 || misaligned_) {
             // The survey's file, but it cannot take this group: counted as lost.
             noteWriteFailure(group.size(), {});
@@ -266,6 +283,7 @@ void DataFile::appendGroup(const std::string& group, GroupKind kind) {
         }
     }
     reportPendingFailure();
+    return true;
 }
 
 void DataFile::writeLocked(const std::string& group) {
@@ -318,9 +336,19 @@ void DataFile::noteWriteFailure(std::size_t lostBytes, const std::string& error)
     failing_ = true;
 }
 
-void DataFile::countLostRecords(uint64_t records, const std::string& reason) {
-    noteWriteFailure(records * recordLength_, reason);
+void DataFile::countReadingsLost(uint64_t readings) {
+    if (readings == 0) return;
+    {
+        std::lock_guard lock(healthMutex_);
+        if (health_.readingsLost == 0) lossNoticePending_ = true;
+        health_.readingsLost += readings;
+    }
     reportPendingFailure();
+}
+
+void DataFile::countUnclosedManualReading() {
+    std::lock_guard lock(healthMutex_);
+    ++health_.unclosedManualReadings;
 }
 
 WriteHealth DataFile::writeHealth() const {
@@ -331,6 +359,8 @@ WriteHealth DataFile::writeHealth() const {
 void DataFile::reportPendingFailure() {
     // A reader thread shows nothing: its failures wait for the creating thread.
     if (std::this_thread::get_id() != ownerThread_ || messages_ == nullptr) return;
+    if (lossNoticePending_.exchange(false))
+        messages_->tell(std::string(WRITE_FAILURE_TITLE), std::string(READINGS_LOST_TEXT));
     if (!noticePending_.exchange(false)) return;
     const std::string error = writeHealth().lastError;
     const std::string text = "Cannot write to the data file (" + error.substr(0, 120) +
@@ -542,18 +572,16 @@ void DataFile::writeReaderEvent(std::u16string_view text) {
     appendGroup(eventRecord(text, REC_EVENT), GroupKind::Gps);
 }
 
-void DataFile::writeGpsSentence(std::string_view sentence, Tick tick, char firstType, char continuationType,
+bool DataFile::writeGpsSentence(std::string_view sentence, Tick tick, char firstType, char continuationType,
                                 char trailerType, char status, long sentenceCount) {
-    if (!isAtOrAfterLoggingStart(tick)) return;
+    if (!isAtOrAfterLoggingStart(tick)) return false;
     const std::size_t piece = sentencePieceLength(recordLength_);
 
     RecordBuilder first(recordLength_);
     first.add(firstType).field(sentence, piece);
     std::string group = first.finish();
-    if (firstType == REC_EVENT) {  // an "other" sentence: its first piece only, no trailer
-        appendGroup(group, GroupKind::Gps);
-        return;
-    }
+    if (firstType == REC_EVENT)  // an "other" sentence: its first piece only, no trailer
+        return appendGroup(group, GroupKind::Gps);
     for (std::size_t start = piece; start < sentence.size(); start += piece) {
         RecordBuilder more(recordLength_);
         more.add(continuationType).field(sentence.substr(start), piece);
@@ -562,7 +590,7 @@ void DataFile::writeGpsSentence(std::string_view sentence, Tick tick, char first
     RecordBuilder trailer(recordLength_);
     trailer.add(trailerType).add(formatText("%06ld", sentenceCount)).add(status);
     trailer.padTo(tickOffset(recordLength_)).add(tickText(tick));
-    appendGroup(group + trailer.finish(), GroupKind::Gps);
+    return appendGroup(group + trailer.finish(), GroupKind::Gps);
 }
 
 void DataFile::writeReading(std::string_view readingBytes, Tick tick) {

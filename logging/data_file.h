@@ -81,9 +81,17 @@ struct WriteHealth {
     bool failing = false;
     uint64_t lostRecords = 0;  // since the file was opened
     std::string lastError;     // empty until a write has failed
+    // Readings read while logging that never reached a writer, since the
+    // file was opened: the program did not take them in time.
+    uint64_t readingsLost = 0;
+    // Manual readings whose closing position did not come before the pause.
+    uint64_t unclosedManualReadings = 0;
 };
 
 inline constexpr std::string_view WRITE_FAILURE_TITLE = "Data File";
+inline constexpr std::string_view READINGS_LOST_TEXT =
+    "The program fell behind the instrument:\r\nreadings taken while logging were not written.\r\n"
+    "The number lost stays on the logging screen.";
 
 class DataFile {
 public:
@@ -129,8 +137,14 @@ public:
     std::size_t recordLength() const { return recordLength_; }
     const Variant& variant() const { return variant_; }
 
-    // Readings and GPS sentences time-stamped before this tick are not written.
-    void setLoggingStartTick(Tick tick) { loggingStartTick_.store(tick); }
+    // The logging window: readings time-stamped from its start (Go) to its
+    // end (Pause, the limit of positions) belong to the survey, however late
+    // the window comes to them. Readings and GPS sentences time-stamped
+    // before the start are not written. Setting the start opens the window.
+    void setLoggingStartTick(Tick tick);
+    void closeLoggingWindow(Tick end);
+    // True when `tick` lies in the current or last logging window.
+    bool inLoggingWindow(Tick tick) const;
     // GPS groups (and the GPS link-break event) are taken only between these
     // two: a group that a reader thread is writing when logging pauses is
     // either in the file before the pause's own event, or not written.
@@ -150,7 +164,9 @@ public:
     void writeEvent(std::u16string_view text, char type = REC_EVENT);
     // An event of a reader thread: written only while GPS groups are taken.
     void writeReaderEvent(std::u16string_view text);
-    void writeGpsSentence(std::string_view sentence, Tick tick, char firstType, char continuationType, char trailerType,
+    // False when the group was not taken (before the start of logging, or
+    // while GPS groups are refused).
+    bool writeGpsSentence(std::string_view sentence, Tick tick, char firstType, char continuationType, char trailerType,
                           char status, long sentenceCount);
     void writeReading(std::string_view readingBytes, Tick tick);
     // Several readings written together (an EM38-MK2 burst, the readings of an EM34-3 Manual station).
@@ -160,9 +176,11 @@ public:
     void writeCalibrationValues(const std::array<double, 6>& values, const std::array<double, 6>& previousValues);
     void writeSwathEdge(int n, double leftX, double leftY, double rightX, double rightY);
 
-    // Records meant for the file that never reached it (dropped on their
-    // way to a writer): counted and reported as lost, with the reason.
-    void countLostRecords(uint64_t records, const std::string& reason);
+    // Readings read while logging that never reached a writer: counted,
+    // told once per file and kept on screen (any thread).
+    void countReadingsLost(uint64_t readings);
+    // A Manual reading's closing position did not come before the pause.
+    void countUnclosedManualReading();
 
     WriteHealth writeHealth() const;
     // Shows the write-failure message if a failure on another thread has
@@ -186,7 +204,8 @@ private:
 
     enum class GroupKind { Any, Gps };
     // Appends a composed group; detects and repairs a failed or short write.
-    void appendGroup(const std::string& group, GroupKind kind = GroupKind::Any);
+    // False when the group was refused (no file, GPS groups refused).
+    bool appendGroup(const std::string& group, GroupKind kind = GroupKind::Any);
     void writeLocked(const std::string& group);
     void noteWriteFailure(std::size_t lostBytes, const std::string& error);
     void noteWriteSuccess();
@@ -213,11 +232,15 @@ private:
     std::string baseName_;
     std::string nameOverflow_;
     std::atomic<Tick> loggingStartTick_{0};
+    std::atomic<Tick> loggingEndTick_{0};
+    enum class Window { None, Open, Closed };
+    std::atomic<Window> window_{Window::None};
 
     mutable std::mutex healthMutex_;
     WriteHealth health_;
     std::atomic<bool> failing_{false};
     std::atomic<bool> noticePending_{false};
+    std::atomic<bool> lossNoticePending_{false};
 };
 
 }  // namespace velox

@@ -250,9 +250,18 @@ std::string LoggingControl::fileText() const {
 
 std::string LoggingControl::writeHealthText() const {
     const WriteHealth health = dataFile_.writeHealth();
-    if (!health.failing) return {};
-    return "Data file not written: " + std::to_string(health.lostRecords) + " records lost (" + health.lastError +
-           ")";
+    std::string text;
+    auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    if (health.failing)
+        add("Data file not written: " + std::to_string(health.lostRecords) + " records lost (" + health.lastError +
+            ")");
+    // Kept until logging ends: these readings are gone whatever the disk does next.
+    if (health.readingsLost > 0)
+        add("Readings lost, the program fell behind: " + std::to_string(health.readingsLost));
+    if (health.unclosedManualReadings > 0)
+        add("Manual readings paused before their closing position: " +
+            std::to_string(health.unclosedManualReadings));
+    return text;
 }
 
 // --- commands
@@ -602,6 +611,8 @@ void LoggingControl::go() {
     // the new start can precede it in the file.
     const Tick now = tickNow();
     dataFile_.setLoggingStartTick(now);
+    // A closing position still awaited from before the pause belongs to no reading of this start.
+    context_.gpsReader.manualReadingTaken = false;
     dataFile_.writeEvent(fromStoredBytes(STARTED_EVENT));
     dataFile_.acceptGpsGroups();
     if (display_) display_->loggingResumed();
@@ -610,7 +621,18 @@ void LoggingControl::go() {
     links_.host.refresh();
 }
 
+// Ends the logging window at `end`: what the readers read until then and
+// the window has not handled yet is handled now, while logging, so that it
+// is in the file before the pause or the close.
+void LoggingControl::closeLoggingWindow(Tick end) {
+    dataFile_.closeLoggingWindow(end);
+    links_.acquisition.handleReadBy(end);
+}
+
 void LoggingControl::pause() {
+    if (state() != LoggingState::Logging) return;
+    closeLoggingWindow(tickNow());
+    // Those readings may have reached the limit of positions, which ended logging.
     if (state() != LoggingState::Logging) return;
     auto& logging = context_.logging;
     logging.loggingState = LoggingState::StandBy;
@@ -619,6 +641,9 @@ void LoggingControl::pause() {
     if (display_) display_->loggingSuspended();
     // A GPS group the reader is writing now goes in before "PAUSED", or not at all.
     dataFile_.refuseGpsGroups();
+    // The last Manual reading's closing position has not come: none may
+    // follow "PAUSED", and the operator sees the reading left open.
+    if (context_.gpsReader.manualReadingTaken.exchange(false)) dataFile_.countUnclosedManualReading();
     const bool mapFull = mapFullState() == MAP_FULL;
     dataFile_.writeEvent(mapFull ? PAUSED_MAP_FULL_EVENT : PAUSED_EVENT);
     dataFile_.reopen();
@@ -872,7 +897,9 @@ void LoggingControl::keyWhileNotLogging(int key) {
 }
 
 void LoggingControl::stopAtFixLimit() {
+    if (state() != LoggingState::Logging) return;
     setTimerPeriod(0);
+    closeLoggingWindow(tickNow());
     context_.logging.loggingState = LoggingState::Monitoring;
     pauseHintShown_ = false;
     // Flushed to the disk and closed before the operator reads that it is saved.

@@ -240,7 +240,8 @@ public:
     // while logging, and write failures of the reader threads are reported.
     void onStatusTick();
     // The GPS positions of the survey reached their limit: timer 1 stops,
-    // logging is over (Monitoring) and the data file is flushed and closed.
+    // what was read until now is handled, logging is over (Monitoring) and
+    // the data file is flushed and closed.
     void stopAtFixLimit();
 
     // --- what the window shows
@@ -259,7 +260,7 @@ public:
     std::string statusText() const;
     // "File: %s" with the data file's name while one is open.
     std::string fileText() const;
-    // Empty while the data file's writes succeed.
+    // Empty while the data file's writes succeed and nothing read was lost.
     std::string writeHealthText() const;
     bool fileOpen() const { return dataFile_.isOpen(); }
     DataFile& dataFile() { return dataFile_; }
@@ -304,6 +305,7 @@ private:
     void writeLineStartGroup();
     void resetLineCounters();
     void saveSettingsNow();
+    void closeLoggingWindow(Tick end);
     void stopAcquisition();
     // The EM61 watchdog: polls the polled EM61-MK2, watches the others' silence.
     void watchEm61();

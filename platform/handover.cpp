@@ -1,11 +1,13 @@
 #include "platform/handover.h"
 
+#include <algorithm>
+
 namespace velox {
 
 namespace {
 
-// Handlers running on this thread (one at most, unless a handler sends to
-// itself).
+// Handlers running on this thread (more than one only while a handler
+// handles what was read before a pause or a limit).
 thread_local int handlersRunning = 0;
 
 // Counts a handler as running for as long as it is in scope.
@@ -17,6 +19,9 @@ public:
     RunningHandler& operator=(const RunningHandler&) = delete;
 };
 
+// Compared across the wrap of the tick counter.
+bool readAfter(Tick tick, Tick bound) { return static_cast<int32_t>(tick - bound) > 0; }
+
 }  // namespace
 
 bool HandOverChannel::handlerRunning() { return handlersRunning > 0; }
@@ -24,6 +29,7 @@ bool HandOverChannel::handlerRunning() { return handlersRunning > 0; }
 void HandOverChannel::setWakeUp(WakeUp wakeUp) {
     std::lock_guard lock(mutex_);
     wakeUp_ = std::move(wakeUp);
+    wakePending_ = false;
 }
 
 void HandOverChannel::setHandler(Handler handler) {
@@ -31,54 +37,70 @@ void HandOverChannel::setHandler(Handler handler) {
     handler_ = std::move(handler);
 }
 
-void HandOverChannel::setUiThread(std::thread::id id) {
+void HandOverChannel::setSource(std::initializer_list<int> messages, std::size_t capacity) {
     std::lock_guard lock(mutex_);
-    uiThread_ = id;
+    Source source;
+    source.messages.assign(messages.begin(), messages.end());
+    source.capacity = std::max<std::size_t>(capacity, 1);
+    sources_.push_back(std::move(source));
+}
+
+HandOverChannel::Source& HandOverChannel::sourceOfLocked(int message) {
+    for (std::size_t i = 1; i < sources_.size(); ++i)
+        if (std::find(sources_[i].messages.begin(), sources_[i].messages.end(), message) != sources_[i].messages.end())
+            return sources_[i];
+    return sources_.front();
+}
+
+HandOverChannel::Source* HandOverChannel::oldestLocked() {
+    Source* oldest = nullptr;
+    for (Source& source : sources_)
+        if (!source.waiting.empty() &&
+            (!oldest || source.waiting.front().sequence < oldest->waiting.front().sequence))
+            oldest = &source;
+    return oldest;
 }
 
 // Called with the mutex held, so that a wake-up is never delivered to a
-// pump that has already been destroyed. The wake-up only queues an event.
+// pump that has already been destroyed. The wake-up only queues an event,
+// and one outstanding is enough: its dispatch takes every message waiting.
 void HandOverChannel::wakeLocked() {
-    if (wakeUp_) wakeUp_();
+    if (wakePending_ || !wakeUp_) return;
+    wakePending_ = true;
+    wakeUp_();
 }
 
-bool HandOverChannel::send(int message) {
-    std::unique_lock lock(mutex_);
-    if (released_) return false;
-    if (std::this_thread::get_id() == uiThread_) {
-        Handler handler = handler_;
-        lock.unlock();
-        {
-            RunningHandler running;
-            if (handler) handler(message);
-        }
-        // Messages that came while the handler ran wait for the next dispatch.
-        lock.lock();
-        if (!queue_.empty() && !handlerRunning()) wakeLocked();
-        return true;
-    }
-    Outcome outcome;
-    queue_.push_back({message, &outcome});
-    wakeLocked();
-    finished_.wait(lock, [&] { return outcome.done; });
-    return outcome.handled;
-}
-
-void HandOverChannel::post(int message) {
+void HandOverChannel::post(int message, Tick tick) {
     std::lock_guard lock(mutex_);
     if (released_) return;
-    queue_.push_back({message, nullptr});
+    Source& source = sourceOfLocked(message);
+    if (source.waiting.size() >= source.capacity) source.waiting.pop_front();
+    source.waiting.push_back({nextSequence_++, message, tick});
     wakeLocked();
 }
 
 void HandOverChannel::dispatchPending() {
+    std::unique_lock lock(mutex_);
+    // The wake-up has arrived: the next message posted asks for another.
+    wakePending_ = false;
     // Called again from a dialog's event loop inside a handler: the messages
     // wait for the dispatch that runs that handler.
     if (handlerRunning()) return;
+    dispatchLocked(lock, std::nullopt);
+}
+
+void HandOverChannel::dispatchReadBy(Tick tick) {
     std::unique_lock lock(mutex_);
-    while (!queue_.empty() && !released_) {
-        const Pending next = queue_.front();
-        queue_.pop_front();
+    dispatchLocked(lock, tick);
+}
+
+void HandOverChannel::dispatchLocked(std::unique_lock<std::mutex>& lock, std::optional<Tick> bound) {
+    while (!released_) {
+        Source* source = oldestLocked();
+        if (!source) return;
+        const Pending next = source->waiting.front();
+        if (bound && readAfter(next.tick, *bound)) return;
+        source->waiting.pop_front();
         Handler handler = handler_;
         lock.unlock();
         {
@@ -86,22 +108,20 @@ void HandOverChannel::dispatchPending() {
             if (handler) handler(next.message);
         }
         lock.lock();
-        if (next.outcome) {
-            next.outcome->handled = true;
-            next.outcome->done = true;
-            finished_.notify_all();
-        }
     }
+}
+
+std::size_t HandOverChannel::pendingCount() const {
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (const Source& source : sources_) count += source.waiting.size();
+    return count;
 }
 
 void HandOverChannel::release() {
     std::lock_guard lock(mutex_);
     released_ = true;
-    // Every waiting message is given up; its sender learns it was not handled.
-    for (const Pending& pending : queue_)
-        if (pending.outcome) pending.outcome->done = true;
-    queue_.clear();
-    finished_.notify_all();
+    for (Source& source : sources_) source.waiting.clear();
 }
 
 void HandOverChannel::reopen() {

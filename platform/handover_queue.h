@@ -7,12 +7,14 @@
 // on reading and stamping, and the items wait here in order.
 //
 // The queue is bounded: when the user-interface thread has not taken the
-// items of a long stall, the oldest is dropped and counted, so that a hung
-// window cannot exhaust the memory.
+// items of a long stall, the oldest is dropped, so that a hung window cannot
+// exhaust the memory. A dropped item is counted when the judge set for it
+// says it mattered (a reading read while logging), judged when it is dropped.
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -22,14 +24,23 @@ namespace velox {
 template <typename Item>
 class HandOverQueue {
 public:
+    using Judge = std::function<bool(const Item&)>;
+
     explicit HandOverQueue(std::size_t capacity) : capacity_(capacity) {}
+
+    // Which dropped items count; every one when none is set. It runs on the
+    // pushing thread, under the queue's lock.
+    void countDropsWhen(Judge judge) {
+        std::lock_guard lock(mutex_);
+        judge_ = std::move(judge);
+    }
 
     // The reader's side; never waits for the taker.
     void push(Item item) {
         std::lock_guard lock(mutex_);
         if (items_.size() >= capacity_) {
+            if (!judge_ || judge_(items_.front())) ++dropped_;
             items_.pop_front();
-            ++dropped_;
         }
         items_.push_back(std::move(item));
     }
@@ -43,7 +54,7 @@ public:
         return item;
     }
 
-    // Items dropped for want of room since the last call.
+    // Items dropped for want of room, and counted, since the last call.
     uint64_t takeDropped() {
         std::lock_guard lock(mutex_);
         return std::exchange(dropped_, 0);
@@ -66,6 +77,7 @@ private:
     std::deque<Item> items_;
     std::size_t capacity_;
     uint64_t dropped_ = 0;
+    Judge judge_;
 };
 
 }  // namespace velox

@@ -168,7 +168,6 @@ struct RunResult {
 class Window {
 public:
     Window(HandOverChannel& channel, SurveyContext& context) : channel_(channel) {
-        channel_.setUiThread(std::this_thread::get_id());
         channel_.setWakeUp([this] { woken_ = true; });
         channel_.setHandler([this, &context](int) {
             const std::optional<GpsHandOverKind> kind = takeHandedSentence(context.gpsReader);
@@ -288,6 +287,7 @@ int main(int argc, char** argv) {
     if (!openGpsPort(config, context, silent)) return 1;
     DataFile file(context.variant);
     HandOverChannel channel;
+    channel.setSource({WM_GPS_FIX, WM_GPS_STATUS}, GPS_HANDOVER_CAPACITY);
     Window window(channel, context);
     GpsReader reader(config, context, configureGpsFormat(config.nmeaData, 0), channel, file, silent, silent);
     reader.start();

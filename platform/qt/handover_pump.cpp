@@ -7,7 +7,6 @@ namespace velox {
 HandOverPump::HandOverPump(HandOverChannel& channel, HandOverChannel::Handler handler, QObject* parent)
     : QObject(parent), channel_(channel) {
     channel_.setHandler(std::move(handler));
-    channel_.setUiThread(std::this_thread::get_id());
     channel_.setWakeUp([this] {
         QMetaObject::invokeMethod(this, [this] { channel_.dispatchPending(); }, Qt::QueuedConnection);
     });

@@ -52,7 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NoMap map;
     velox::GpsFixHandler handler(config, context, format, sounds, map);
     velox::HandOverChannel channel;
-    channel.setUiThread(std::this_thread::get_id());
     channel.setHandler([&](int) {
         const std::optional<velox::GpsHandOverKind> kind = velox::takeHandedSentence(context.gpsReader);
         if (kind == velox::GpsHandOverKind::Fix) handler.onGpsFix(true);

@@ -140,14 +140,15 @@ struct FixFeed {
 
 // The logging screen with the program's own display, readers and procedures,
 // a two-sensor instrument on a pseudo-terminal that answers the start
-// handshake, no GPS.
+// handshake, and no GPS unless asked for (a receiver on a pseudo-terminal).
 struct InstrumentOnlySurvey {
-    InstrumentOnlySurvey() {
+    explicit InstrumentOnlySurvey(bool withGps = false) {
         qputenv("PROGRAMDATA", dataRoot.path().toUtf8());
         qputenv("HOME", dataRoot.path().toUtf8());
         instrument.registerAs(kInstrumentPort);
+        if (withGps) gps.registerAs(kGpsPort);
         window = std::make_unique<StartWnd>(kLx2, config, context, QSize(1024, 768));
-        config.gpsInput = 0;
+        config.gpsInput = withGps ? 1 : 0;
         config.sensorCountIndex = 1;
         ScreenLogWnd& log = *window->logWindow();
         display = std::make_unique<SurveyDisplay>(kLx2, config, context, log, sounds);
@@ -162,8 +163,21 @@ struct InstrumentOnlySurvey {
     }
     LoggingControl& control() const { return *window->logWindow()->control(); }
 
+    // Sends frames one by one until `count` wait for the window, which
+    // handles nothing meanwhile (it is stalled); false if they never do.
+    bool queueFrames(std::size_t count) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (context.em61.frameBuffer.size() < count) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            instrument.send(test::wireFrame({}));
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+        return true;
+    }
+
     QTemporaryDir dataRoot;
     test::PtyPair instrument;
+    test::PtyPair gps;
     SurveyConfig config;
     SurveyContext context;
     test::RecordingSounds sounds;
@@ -176,6 +190,41 @@ struct InstrumentOnlySurvey {
     // The instrument answers "H","X" with "OK".
     test::PtyPeer peer{instrument, [](const std::string& got) { return got.back() == 'X' ? "OK" : ""; }};
 };
+
+// The readings of a data file before its first "PAUSED" and after it.
+struct ReadingsAroundPause {
+    int before = 0;
+    int after = 0;
+    bool paused = false;
+};
+ReadingsAroundPause readingsAroundPause(const std::filesystem::path& path) {
+    DataFileReader reader(path, RECORD_LENGTH);
+    const RecordLayout layout = layoutOf(kLx2.instrumentType, kLx2.productLine);
+    ReadingsAroundPause found;
+    for (std::size_t i = 0; i < reader.recordCount(); ++i) {
+        const DataRecord record = decodeRecord(layout, reader.record(i).bytes);
+        if (record.kind == RecordKind::Event && record.text == "PAUSED") found.paused = true;
+        if (record.kind == RecordKind::Reading) ++(found.paused ? found.after : found.before);
+    }
+    return found;
+}
+
+// Logging with the program's readers (the receiver, if any, has sent its
+// first fix) until a few readings are in the file and nothing waits for the
+// window; `handled` is the readings written by then.
+void loggingWithNothingWaiting(InstrumentOnlySurvey& s, int& handled) {
+    QTest::keyClick(s.window.get(), Qt::Key_L);
+    QTRY_COMPARE(s.context.logging.loggingState.load(), LoggingState::Monitoring);
+    if (s.config.gpsInput != 0) s.gps.send(gga45N9E(8) + "\r\n");
+    LoggingControl& control = s.control();
+    QTRY_VERIFY_WITH_TIMEOUT((s.queueFrames(1), control.stateButtonEnabled(0)), 10000);
+    control.file();
+    control.go();
+    const std::filesystem::path file = control.dataFile().path();
+    QTRY_VERIFY_WITH_TIMEOUT((s.queueFrames(1), readingsAroundPause(file).before >= 3), 10000);
+    QTRY_VERIFY(s.context.em61.frameBuffer.size() == 0 && s.window->logWindow()->workerChannel().pendingCount() == 0);
+    handled = readingsAroundPause(file).before;
+}
 
 QColor pixelAt(const QImage& image, const Rect& r) { return image.pixelColor(r.x + r.width / 2, r.y + r.height / 2); }
 
@@ -393,7 +442,7 @@ private slots:
         });
         const auto readings = [&s](int n) {
             std::thread([&s, n] {
-                for (int i = 0; i < n; ++i) s.log()->workerChannel().post(WM_LX2_READING_1);
+                for (int i = 0; i < n; ++i) s.log()->workerChannel().post(WM_LX2_READING_1, tickNow());
             }).join();
         };
         const auto shownMessages = [] {
@@ -1059,6 +1108,68 @@ private slots:
 
     // OK in "Profile Display Options" draws the curves again from the data
     // file in their new pens: the profile of the survey so far is still there.
+    // The window stalls while the instrument goes on: frames read before
+    // Pause and still waiting for the window are readings of the survey, in
+    // the file before "PAUSED"; none is dropped or counted lost.
+    void framesWaitingAtPauseAreWrittenBeforeIt() {
+        InstrumentOnlySurvey s;
+        SurveyContext& context = s.context;
+        int handled = 0;
+        loggingWithNothingWaiting(s, handled);
+        if (QTest::currentTestFailed()) return;
+        LoggingControl& control = s.control();
+        const std::filesystem::path file = control.dataFile().path();
+
+        QVERIFY(s.queueFrames(6));
+        const int waiting = static_cast<int>(context.em61.frameBuffer.size());
+        control.pause();
+        QCOMPARE(context.logging.loggingState.load(), LoggingState::StandBy);
+        ReadingsAroundPause found = readingsAroundPause(file);
+        QVERIFY(found.paused);
+        QCOMPARE(found.before, handled + waiting);
+        QTest::qWait(100);  // the waiting messages reach the window now
+        found = readingsAroundPause(file);
+        QCOMPARE(found.after, 0);
+        QCOMPARE(control.dataFile().writeHealth().readingsLost, uint64_t(0));
+        QVERIFY(control.writeHealthText().empty());
+    }
+
+    // The last position of the survey's limit is handled while frames read
+    // before and after it still wait: all of them reach the file before it is
+    // closed; the operator is told, and answering leaves logging and ends the
+    // program through its Exit.
+    void framesWaitingAtTheFixLimitAreWrittenBeforeTheClose() {
+        InstrumentOnlySurvey s(true);
+        SurveyContext& context = s.context;
+        int handled = 0;
+        loggingWithNothingWaiting(s, handled);
+        if (QTest::currentTestFailed()) return;
+        LoggingControl& control = s.control();
+        const std::filesystem::path file = control.dataFile().path();
+        context.gpsReader.loggedFixCount = MAX_LOGGED_FIXES - 1;
+
+        // Stalled: frames, the position that reaches the limit, more frames.
+        QVERIFY(s.queueFrames(3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // positions are passed on a second apart
+        s.gps.send(gga45N9E(8) + "\r\n");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (context.gpsReader.handedSentences.size() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        QCOMPARE(context.gpsReader.handedSentences.size(), std::size_t(1));
+        QVERIFY(s.queueFrames(6));
+        const int waiting = static_cast<int>(context.em61.frameBuffer.size());
+
+        Message told;
+        answerNextMessage(told, "OK");
+        QTRY_COMPARE(told.title, QString::fromLatin1(FIX_LIMIT_TITLE.data(), FIX_LIMIT_TITLE.size()));
+        QCOMPARE(readingsAroundPause(file).before, handled + waiting);
+        QCOMPARE(control.dataFile().writeHealth().readingsLost, uint64_t(0));
+        // Answered: logging is left as by its Exit, and the program ends.
+        QTRY_COMPARE(context.logging.loggingState.load(), LoggingState::Closed);
+        QCOMPARE(context.logging.screenState.load(), 0);
+        QTRY_VERIFY(!s.window->isVisible());
+    }
+
     void profilesRedrawnFromTheFileAfterTheirOptions() {
         InstrumentOnlySurvey s;
         test::PtyPair& instrument = s.instrument;

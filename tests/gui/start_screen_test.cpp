@@ -412,14 +412,14 @@ private slots:
             QCoreApplication::processEvents();  // as a dialog's own event loop would
             dialogInsideTheHandler = QApplication::activeModalWidget() != nullptr;
         });
-        std::thread([&] { channel.post(1); }).join();
+        std::thread([&] { channel.post(1, tickNow()); }).join();
         QTRY_VERIFY(messages.shownMessage());
         QVERIFY(!dialogInsideTheHandler);
         QCOMPARE(messageOf(messages.shownMessage()).text, QStringLiteral("first"));
         QCOMPARE(messages.waitingMessages(), std::size_t(1));
 
         std::thread([&] {
-            for (int i = 0; i < 5; ++i) channel.post(2);
+            for (int i = 0; i < 5; ++i) channel.post(2, tickNow());
         }).join();
         QTRY_COMPARE(handled, 6);
         QCOMPARE(messageOf(messages.shownMessage()).text, QStringLiteral("first"));

@@ -142,42 +142,55 @@ TEST_F(Em61HandlerTest, TwoSensorsReadFourChannelsAndBothFilteredValues) {
     EXPECT_EQ(readings()[0].words, (std::array<int16_t, 4>{100, 40, 60, 10}));
 }
 
-// Only readings of the Logging state, stamped at or after the start of
-// logging, reach the file, and only those are counted, coloured and drawn in
-// the profile: a frame that arrived before Go and was handled after it
-// belongs to no logging run.
-TEST_F(Em61HandlerTest, RecordsAreWrittenOnlyWhileLoggingAndNotBeforeTheLoggingStart) {
+// A frame is judged by when it was read, not by when the window came to it:
+// only frames read in the logging window (Go ... Pause) are readings of the
+// survey, written, counted, coloured and drawn in the profile. One read
+// before Go belongs to no logging run; one read before the pause but handled
+// after its "PAUSED" cannot be written in its place and is counted as lost,
+// never dropped without a word.
+TEST_F(Em61HandlerTest, FramesAreJudgedByTheirTickAgainstTheLoggingWindow) {
+    const Tick pausedAt = kTick + 2000;
     const struct {
+        const char* what;
         LoggingState state;
+        bool paused;  // the window closed at `pausedAt`
         Tick tick;
         bool logged;
+        uint64_t lost;
     } cases[] = {
-        {LoggingState::Logging, kTick, true},
-        {LoggingState::Logging, kTick + 1000, true},
-        {LoggingState::Logging, kTick - 1, false},
-        {LoggingState::StandBy, kTick + 1000, false},
-        {LoggingState::Monitoring, kTick + 1000, false},
+        {"at Go", LoggingState::Logging, false, kTick, true, 0},
+        {"while logging", LoggingState::Logging, false, kTick + 1000, true, 0},
+        {"before Go", LoggingState::Logging, false, kTick - 1, false, 0},
+        {"read before the pause, handled after it", LoggingState::StandBy, true, kTick + 1000, false, 1},
+        {"read at the pause", LoggingState::StandBy, true, pausedAt, false, 1},
+        {"read after the pause", LoggingState::StandBy, true, pausedAt + 1, false, 0},
+        {"read after the survey ended", LoggingState::Monitoring, true, pausedAt + 5000, false, 0},
     };
     normalise();
     for (const auto& c : cases) {
+        file.setLoggingStartTick(kTick);
+        if (c.paused) file.closeLoggingWindow(pausedAt);
         context.logging.loggingState = c.state;
         const std::size_t before = readings().size();
         const std::size_t coloursBefore = swath.entries.size();
         const int countBefore = context.run.readingCount;
+        const uint64_t lostBefore = file.writeHealth().readingsLost;
         const Em61Readout r = deliver({}, WM_LX2_READING_1, c.tick);
-        const std::string where = std::to_string(static_cast<int>(c.state)) + " " + std::to_string(c.tick);
-        EXPECT_EQ(r.recordWritten, c.logged) << where;
-        EXPECT_EQ(r.counted, c.logged) << where;
-        EXPECT_EQ(readings().size(), before + (c.logged ? 1 : 0)) << where;
-        EXPECT_EQ(swath.entries.size(), coloursBefore + (c.logged ? 1 : 0)) << where;
-        EXPECT_EQ(context.run.readingCount, countBefore + (c.logged ? 1 : 0)) << where;
+        EXPECT_EQ(r.recordWritten, c.logged) << c.what;
+        EXPECT_EQ(r.counted, c.logged) << c.what;
+        EXPECT_EQ(readings().size(), before + (c.logged ? 1 : 0)) << c.what;
+        EXPECT_EQ(swath.entries.size(), coloursBefore + (c.logged ? 1 : 0)) << c.what;
+        EXPECT_EQ(context.run.readingCount, countBefore + (c.logged ? 1 : 0)) << c.what;
+        EXPECT_EQ(file.writeHealth().readingsLost, lostBefore + c.lost) << c.what;
         EXPECT_TRUE(r.reading) << "read-outs are refreshed in every state";
     }
+    EXPECT_EQ(file.writeHealth().lostRecords, 0u) << "no write failed";
 }
 
 // Frames wait for the handler in the order they came, each with its own
-// tick; frames the window never took (it hung) are counted as lost records.
-TEST_F(Em61HandlerTest, FramesAreTakenInOrderWithTheirTicksAndDroppedOnesCountAsLost) {
+// tick; of the frames the window never took (it hung), those read in the
+// logging window count as lost readings.
+TEST_F(Em61HandlerTest, FramesAreTakenInOrderWithTheirTicksAndDroppedReadingsCountAsLost) {
     normalise();
     for (int i = 0; i < 3; ++i)
         context.em61.frameBuffer.push({em61Frame({.words = {static_cast<int16_t>(10 * i), 0, 0, 0}}), kTick + 55u * i});
@@ -191,10 +204,13 @@ TEST_F(Em61HandlerTest, FramesAreTakenInOrderWithTheirTicksAndDroppedOnesCountAs
     }
 
     HandOverQueue<HandedFrame>& frames = context.em61.frameBuffer;
-    for (std::size_t i = 0; i < EM61_HANDOVER_CAPACITY + 5; ++i) frames.push({em61Frame({}), kTick + 1});
+    frames.countDropsWhen([this](const HandedFrame& f) { return file.inLoggingWindow(f.tick); });
+    // Five frames read before Go, then a window's worth read while logging.
+    for (int i = 0; i < 5; ++i) frames.push({em61Frame({}), kTick - 100});
+    for (std::size_t i = 0; i < EM61_HANDOVER_CAPACITY + 3; ++i) frames.push({em61Frame({}), kTick + 1});
     deliver({});
-    EXPECT_EQ(file.writeHealth().lostRecords, 6u) << "five, and the one pushed out by the last frame";
-    EXPECT_NE(file.writeHealth().lastError.find("dropped"), std::string::npos);
+    EXPECT_EQ(file.writeHealth().readingsLost, 4u) << "three, and the one pushed out by the last frame";
+    EXPECT_FALSE(file.writeHealth().failing) << "the disk did nothing wrong";
 }
 
 TEST_F(Em61HandlerTest, LoggingWithoutAnOpenFileStillCounts) {

@@ -43,7 +43,6 @@ using SteadyClock = std::chrono::steady_clock;
 class TestUiThread {
 public:
     TestUiThread(HandOverChannel& channel, std::function<void(int)> handler) : channel_(channel) {
-        channel_.setUiThread(std::this_thread::get_id());
         channel_.setHandler(std::move(handler));
         channel_.setWakeUp([this] {
             std::lock_guard lock(mutex_);

@@ -107,6 +107,20 @@ TEST(Projection, FixedZoneIsUsedUnchanged) {
     EXPECT_EQ(zone, 31);
     EXPECT_NEAR(utm.easting, 889706.45, 0.005);
     EXPECT_NEAR(utm.northing, 0.0, kMillimetre);
+
+    // A survey locked in a zone beside the date line, walking across it: the
+    // point is measured the short way round, as the reference's angles are.
+    const struct {
+        double latitude, longitude;
+        int zone;
+    } across[] = {{45.0, -179.5, 60}, {-12.0, -178.2, 60}, {45.0, 179.5, 1}, {-3.0, 178.9, 1}};
+    for (const auto& c : across) {
+        int fixed = c.zone;
+        const UtmCoordinates projected = geodeticToUtm(c.latitude, c.longitude, fixed, true);
+        const UtmCoordinates reference = krugerUtm(c.latitude, c.longitude, c.zone);
+        EXPECT_NEAR(projected.easting, reference.easting, kMillimetre) << c.longitude << " in " << c.zone;
+        EXPECT_NEAR(projected.northing, reference.northing, kMillimetre) << c.longitude << " in " << c.zone;
+    }
 }
 
 TEST(Projection, SurveyZoneIsLockedByTheFirstFix) {

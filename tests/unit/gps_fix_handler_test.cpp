@@ -416,7 +416,8 @@ TEST_F(FixHandler, LoggedFixCountAndItsLimit) {
     const GpsFixOutcome last = fix(handler, ggaAt("120006", k45N9E, 2, 8));
     EXPECT_TRUE(last.fixLimitReached);
     EXPECT_EQ(utf8(handler.readouts().fixCount), " 7200");
-    EXPECT_EQ(context.logging.loggingState, LoggingState::Monitoring);
+    EXPECT_EQ(context.logging.loggingState, LoggingState::Logging)
+        << "the screen ends logging once what was read until now is in the file";
     EXPECT_EQ(FIX_LIMIT_TEXT,
               "Maximum number of GPS positions reached.\r\nCurrent data file is saved.\r\n"
               "Please press OK and restart the program.");

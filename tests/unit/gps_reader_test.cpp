@@ -61,7 +61,6 @@ public:
             seen_.push_back({message, context.gpsReader.currentSentence.load().text});
         });
         thread_ = std::thread([this] {
-            channel_.setUiThread(std::this_thread::get_id());
             while (!stop_) {
                 if (draining && woken_.exchange(false)) channel_.dispatchPending();
                 std::this_thread::sleep_for(200us);
@@ -328,6 +327,29 @@ TEST_F(GpsReaderRig, ManualModeHoldsSentencesAroundAManualReading) {
     ASSERT_TRUE(held);
     EXPECT_EQ(held->text, gga3);
     EXPECT_EQ(written().size(), 3u);
+}
+
+// The pause came before the position that would close a Manual reading: that
+// position is read after "PAUSED" and is neither written nor counted as a
+// position logged; the reading stays open for the pause to report.
+TEST_F(GpsReaderRig, AClosingPositionAfterThePauseIsNotWrittenNorCounted) {
+    setLogging(true);
+    startReader(0, SURVEY_MANUAL);
+    sendLine(kGga);
+    ASSERT_TRUE(eventually([&] { return ui.seen().size() == 1; }));
+    writeHeldGpsSentences(context.gpsReader, file);  // the manual-reading handler
+    ASSERT_EQ(written().size(), 1u);
+    ASSERT_EQ(context.gpsReader.loggedFixCount, 1);
+
+    file.refuseGpsGroups();  // the pause, before the next position
+    setLogging(false);
+    clock.advance(100);
+    sendLine(withChecksum("GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+    sendLine(kGsa);  // handed over after the position was dealt with
+    ASSERT_TRUE(eventually([&] { return ui.seen().size() == 3; }));
+    EXPECT_EQ(written().size(), 1u);
+    EXPECT_EQ(context.gpsReader.loggedFixCount, 1);
+    EXPECT_TRUE(context.gpsReader.manualReadingTaken) << "left for the pause to count";
 }
 
 // A silent port: one break (event, ring, red fields, reopen) per silence

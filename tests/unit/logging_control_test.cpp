@@ -191,6 +191,82 @@ TEST(LoggingStates, FileGoPauseExitWriteTheSurveyInOrder) {
     EXPECT_EQ(s.events(), (std::vector<std::string>{"X$STARTED", "XPAUSED"}));
 }
 
+// Pause and the limit of positions end the logging window at their own tick:
+// the readings read until then and still waiting for the window are handled
+// first, while logging, so that they are in the file before "PAUSED" and
+// before the close; readings read later are not the survey's.
+TEST(LoggingStates, WhatWasReadBeforeAPauseOrTheLimitIsHandledBeforeIt) {
+    for (const bool atTheLimit : {false, true}) {
+        Screen s;
+        s.toStandBy();
+        s.control->go();
+        DataFile& file = s.control->dataFile();
+        const Tick go = s.clock.tick;
+        s.clock.tick += 700;
+        std::optional<LoggingState> stateWhileHandling;
+        s.acquisition.whileHandling = [&](Tick until) {
+            stateWhileHandling = s.state();
+            for (const Tick read : {go + 100, go + 700, go + 701})
+                if (file.inLoggingWindow(read) && static_cast<int32_t>(read - until) <= 0)
+                    file.writeReading("T", read);
+        };
+        if (atTheLimit) s.control->stopAtFixLimit();
+        else s.control->pause();
+        EXPECT_EQ(stateWhileHandling, LoggingState::Logging) << atTheLimit;
+        std::vector<std::string> order;
+        for (const DataRecord& r : s.records())
+            if (r.kind == RecordKind::Reading) order.push_back("reading " + std::to_string(*r.tick - go));
+            else if (r.kind == RecordKind::Event) order.push_back(*r.text);
+        const std::vector<std::string> expected =
+            atTheLimit ? std::vector<std::string>{"$STARTED", "reading 100", "reading 700"}
+                       : std::vector<std::string>{"$STARTED", "reading 100", "reading 700", "PAUSED"};
+        EXPECT_EQ(order, expected) << atTheLimit;
+        EXPECT_FALSE(file.inLoggingWindow(go + 701));
+        EXPECT_TRUE(file.inLoggingWindow(go + 700)) << "a reading handled late is still judged by its tick";
+    }
+}
+
+// A Manual reading's closing position is the next position received; when
+// the pause comes first, the reading stays open, none may follow "PAUSED",
+// and the screen says so until logging ends. Go forgets an awaited position.
+TEST(LoggingStates, APauseBeforeAManualReadingsClosingPositionIsShown) {
+    SurveyConfig manual;
+    manual.surveyMode = SURVEY_MANUAL;
+    Screen s(kLx2, manual);
+    s.toStandBy();
+    s.control->go();
+    s.context.gpsReader.manualReadingTaken = true;  // a Manual reading was written
+    s.control->pause();
+    EXPECT_FALSE(s.context.gpsReader.manualReadingTaken);
+    EXPECT_EQ(s.control->dataFile().writeHealth().unclosedManualReadings, 1u);
+    EXPECT_EQ(s.control->writeHealthText(), "Manual readings paused before their closing position: 1");
+    EXPECT_TRUE(s.messages.shown().empty()) << "nothing failed: the screen only says it";
+
+    s.context.gpsReader.manualReadingTaken = true;
+    s.control->go();
+    EXPECT_FALSE(s.context.gpsReader.manualReadingTaken);
+    EXPECT_EQ(s.control->writeHealthText(), "Manual readings paused before their closing position: 1");
+}
+
+// Readings the program never took in time have a message of their own, not
+// the disk's, and their count stays on screen while the disk recovers.
+TEST(LoggingStates, ReadingsLostInTheProgramAreToldApartFromTheDisk) {
+    Screen s;
+    s.toStandBy();
+    s.control->go();
+    DataFile& file = s.control->dataFile();
+    file.countReadingsLost(3);
+    file.countReadingsLost(2);
+    ASSERT_EQ(s.messages.shown().size(), 1u) << "told once";
+    EXPECT_EQ(s.messages.shown()[0].title, "Data File");
+    EXPECT_EQ(s.messages.shown()[0].text, READINGS_LOST_TEXT);
+    EXPECT_EQ(s.messages.shown()[0].text.find("disk"), std::string::npos);
+    file.writeEvent(u"COMMENT");  // a good write
+    s.control->onStatusTick();
+    EXPECT_EQ(s.control->writeHealthText(), "Readings lost, the program fell behind: 5");
+    EXPECT_FALSE(file.writeHealth().failing);
+}
+
 TEST(LoggingStates, ExitFromStandByAsksFirst) {
     Screen s;
     s.toStandBy();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,10 @@ public:
     void suspendInstrumentReader() override { calls.push_back("suspendInstrument"); }
     void resumeInstrumentReader() override { calls.push_back("resumeInstrument"); }
     void setAudioTicks(bool on) override { calls.push_back(on ? "ticksOn" : "ticksOff"); }
+    void handleReadBy(Tick tick) override {
+        calls.push_back("handleReadBy");
+        if (whileHandling) whileHandling(tick);
+    }
     void stopReaders() override { calls.push_back("stopReaders"); }
 
     bool called(const std::string& call) const {
@@ -53,6 +58,8 @@ public:
     std::vector<std::string> calls;
     uint32_t decimation = 0;
     bool wheelAnswers = true;  // the instrument acknowledges "H","W"
+    // What the readings still waiting for the window do when they are handled.
+    std::function<void(Tick)> whileHandling;
 };
 
 // Accepts the proposed name in the proposed folder, or a fixed path.
