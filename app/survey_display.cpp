@@ -128,11 +128,14 @@ void SurveyDisplay::surveyOriginMoved(MapPoint origin) {
     map_.setOrigin(origin.easting, origin.northing);
     // The next fix places the live view anew around the operator.
     map_.state().reanchorPending = map_.state().mapInitialised;
+    // Background files of latitudes and longitudes follow the survey into its new zone's grid.
+    background_.followSurveyZone(backgroundCanvas_);
 }
 
 void SurveyDisplay::surveyContinued() {
     swath_.updateScale();
-    map_.rebuild({.survey = true});
+    // The background too: a move into the file's zone has carried it into another grid.
+    map_.rebuild({.background = true, .survey = true});
     refillProfiles();
     screen_.update();
 }

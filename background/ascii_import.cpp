@@ -50,6 +50,7 @@ public:
         fixed_ = true;
         return utm;
     }
+    int zone() const { return zone_; }
 
 private:
     int zone_;
@@ -149,6 +150,7 @@ ImportCounts importAsciiBackground(std::istream& in, const AsciiImportOptions& o
         out << *record;
         ++counts.records;
     }
+    if (options.coordinatesType == COORDINATES_GEODETIC) counts.geodeticZone = zone.zone();
     return counts;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/variant.h"
+#include "geo/utm.h"
 
 namespace velox {
 
@@ -38,13 +39,16 @@ struct AsciiImportOptions {
     int mapUnits = 0;
     // The survey's UTM zone once fixed; until then a file's geodetic points
     // all take the zone of its first one.
-    int surveyZone = -9;
+    int surveyZone = UTM_ZONE_NOT_FIXED;
 };
 
 struct ImportCounts {
     int records = 0;   // written, breaks included
     int tooLong = 0;   // lines or sentences longer than the importer takes
     int unusable = 0;  // lines without usable coordinates
+    // The zone the file's latitudes and longitudes were projected in;
+    // UTM_ZONE_NOT_FIXED for positions given in a grid.
+    int geodeticZone = UTM_ZONE_NOT_FIXED;
 };
 
 // The columns of a line split along `delimiter` (each delimiter ends a

@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "background/ascii_import.h"
+#include "background/background_record.h"
+#include "background/background_zone.h"
 #include "background/data_file_import.h"
 #include "platform/operator_messages.h"
 #include "platform/paths.h"
@@ -21,6 +23,25 @@ std::string readStart(const std::filesystem::path& path, std::size_t count) {
     in.read(bytes.data(), static_cast<std::streamsize>(count));
     bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     return bytes;
+}
+
+// Rewrites a temporary file with its positions carried into another zone. The
+// records are written beside it and renamed over it, so that a failed write
+// leaves the old ones.
+bool carryFileIntoZone(const std::filesystem::path& path, int fromZone, int toZone, bool southern, int mapUnits) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::filesystem::path carried = path.string() + ".new";
+    std::ofstream out(carried, std::ios::binary | std::ios::trunc);
+    carryRecordsIntoZone(in, out, fromZone, toZone, southern, mapUnits);
+    out.close();
+    std::error_code error;
+    if (!out.fail()) std::filesystem::rename(carried, path, error);
+    if (out.fail() || error) {
+        std::filesystem::remove(carried, error);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -63,6 +84,7 @@ void BackgroundFiles::enter() {
     const NewBackgroundVerdict verdict =
         judgeNewBackground(drawn, counts->records, counts->tooLong, dataFile, toUtf8(entry.displayName));
     if (verdict.added) {
+        entry.geodeticZone = counts->geodeticZone;
         list_.add(std::move(entry));
     } else {
         std::error_code error;
@@ -115,6 +137,29 @@ void BackgroundFiles::drawAll(BackgroundCanvas& canvas) const {
         const bool labels = variant_.productLine == ProductLine::Velox && entry.fileType == BACKGROUND_ASCII_LABELS;
         drawBackgroundRecords(in, std::nullopt, backgroundStyle(entry.positionsDisplay, variant_.productLine), labels,
                               canvas);
+    }
+}
+
+void BackgroundFiles::followSurveyZone(BackgroundCanvas& canvas) {
+    const SurveyZone& survey = context_.gpsFix.zone;
+    // The survey's hemisphere: a position of the other one lies ten thousand kilometres off its map.
+    const bool southern = survey.zoneReferenceLatitude < 0.0;
+    for (int i = 0; i < list_.count(); ++i) {
+        BackgroundFileEntry& entry = list_.entry(i);
+        const std::filesystem::path path = list_.tempPath(entry);
+        if (entry.geodeticZone != UTM_ZONE_NOT_FIXED && survey.utmZone != UTM_ZONE_NOT_FIXED &&
+            entry.geodeticZone != survey.utmZone) {
+            if (carryFileIntoZone(path, entry.geodeticZone, survey.utmZone, southern, config_.mapUnits))
+                entry.geodeticZone = survey.utmZone;
+        }
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes(BACKGROUND_RECORD_LENGTH, '\0');
+        while (in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+            const auto record = parseBackgroundRecord(bytes, false);
+            if (!record || record->isBreak()) continue;
+            const MapPoint p{record->easting, record->northing};
+            if (canvas.placeable(p)) canvas.extendSurveyBox(p);
+        }
     }
 }
 

@@ -53,6 +53,12 @@ public:
     void remove();
     // Draws every loaded file from its temporary file, silently.
     void drawAll(BackgroundCanvas& canvas) const;
+    // The survey moved into another UTM zone (that of a continued file): the
+    // files of latitudes and longitudes are projected anew in it, so that
+    // they stay where they lie on the ground, while positions given in a grid
+    // stay as they are. The move started the survey box afresh: every loaded
+    // position the map can place widens it again.
+    void followSurveyZone(BackgroundCanvas& canvas);
     // The start of logging forgets the list; its end deletes the temporary files.
     void startOfLogging() { list_.forget(); }
     void endOfLogging() { list_.deleteAll(); }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "geo/utm.h"
+
 namespace velox {
 
 inline constexpr int BACKGROUND_FILE_MAX = 10;
@@ -26,6 +28,10 @@ struct BackgroundFileEntry {
     std::string tempName;        // its temporary file, in the temporary folder
     int fileType = BACKGROUND_DATA_FILE;
     int positionsDisplay = 1;
+    // The UTM zone its latitudes and longitudes were projected in, to be
+    // carried into the survey's zone when that moves; UTM_ZONE_NOT_FIXED
+    // for positions given in a grid, which stay as they are.
+    int geodeticZone = UTM_ZONE_NOT_FIXED;
 };
 
 // The picked name without its folder, at most BACKGROUND_NAME_MAX characters.
@@ -38,6 +44,7 @@ public:
     int count() const { return static_cast<int>(entries_.size()); }
     bool full() const { return count() >= BACKGROUND_FILE_MAX; }
     const std::vector<BackgroundFileEntry>& entries() const { return entries_; }
+    BackgroundFileEntry& entry(int index) { return entries_.at(static_cast<std::size_t>(index)); }
     const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path tempPath(const BackgroundFileEntry& entry) const { return folder_ / entry.tempName; }
 

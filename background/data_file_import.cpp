@@ -344,6 +344,7 @@ ImportCounts importDataFileBackground(const DataFileReader& reader, const DataFi
             default: break;
         }
     }
+    if (geodeticFieldsOf(format->kind)) counts.geodeticZone = zone;
     return counts;
 }
 

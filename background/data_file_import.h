@@ -79,7 +79,7 @@ private:
 
 struct DataImportOptions {
     int mapUnits = 0;
-    int surveyZone = -9;  // as AsciiImportOptions::surveyZone
+    int surveyZone = UTM_ZONE_NOT_FIXED;  // as AsciiImportOptions::surveyZone
 };
 
 // Reads the sentences of the file and writes its records to `out`.

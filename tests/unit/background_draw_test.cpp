@@ -12,6 +12,8 @@
 #include "background/background_files.h"
 #include "background/background_load_form.h"
 #include "background/background_record.h"
+#include "geo/map_units.h"
+#include "geo/utm.h"
 #include "platform/text.h"
 #include "recording_fakes.h"
 #include "test_support.h"
@@ -21,12 +23,13 @@ namespace {
 
 using test::RecordingMessages;
 
-// Draws into a list of calls; positions beyond 1000 units cannot be placed.
+// Draws into a list of calls; positions beyond `reach` (1000 units) cannot be placed.
 class RecordingCanvas final : public BackgroundCanvas {
 public:
-    bool placeable(MapPoint p) const override { return std::abs(p.easting) <= 1000 && std::abs(p.northing) <= 1000; }
+    bool placeable(MapPoint p) const override { return std::abs(p.easting) <= reach && std::abs(p.northing) <= reach; }
     void mark(MapPoint p, int type, const std::string& label) override {
         calls.push_back(formatPoint("mark", p) + " " + std::to_string(type) + (label.empty() ? "" : " " + label));
+        marks.push_back(p);
     }
     void dot(MapPoint p) override { calls.push_back(formatPoint("dot", p)); }
     void line(MapPoint a, MapPoint b, int width) override {
@@ -37,7 +40,9 @@ public:
         return std::string(what) + " " + std::to_string(static_cast<int>(p.easting)) + "," +
                std::to_string(static_cast<int>(p.northing));
     }
+    double reach = 1000;
     std::vector<std::string> calls;
+    std::vector<MapPoint> marks;
     std::vector<MapPoint> box;
 };
 
@@ -275,6 +280,97 @@ TEST(BackgroundCommands, FilesAreLoadedDrawnAndRemoved) {
     EXPECT_EQ(f.tempFiles(), 0u);
     f.files.remove();
     EXPECT_EQ(f.titles().back(), "WARNING: No background files to remove");
+}
+
+// A file of latitudes and longitudes loaded in the survey's zone, and a file
+// of grid positions; then a continued file moves the survey into the
+// neighbouring zone. The redraw must put the geodetic points where they lie
+// on the ground, as the new zone's own projection of their latitude and
+// longitude gives them, and leave the grid positions alone.
+TEST(BackgroundCommands, GeodeticFilesFollowTheSurveyIntoTheNeighbouringZone) {
+    struct Case {
+        std::string name;
+        int mapUnits;
+        int zone;       // the survey's zone when the files are loaded
+        int newZone;    // the continued file's
+        double latitude;
+        double longitude;  // the middle point's; the others lie 0.01 degrees west and east
+        // Added to a longitude for the new zone's projection: zone 1 lies west of -180 degrees.
+        double longitudeSeenFromNewZone = 0.0;
+    };
+    const std::vector<Case> cases{
+        {"metres, eastward over 6 degrees east", 0, 31, 32, 50.0, 5.995},
+        {"US survey feet, southern, westward", 2, 32, 31, -33.9, 6.003},
+        {"feet, over the date line", 1, 60, 1, 65.2, 179.975, -360.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandFixture f;
+        f.host.canvasUsed.reach = 1e9;
+        f.config.mapUnits = c.mapUnits;
+        SurveyZone& zone = f.context.gpsFix.zone;
+        zone.utmZone = c.zone;
+        zone.zoneReferenceLatitude = c.latitude;
+        zone.zoneReferenceLongitude = c.longitude;
+        const std::vector<double> longitudes{c.longitude - 0.01, c.longitude, c.longitude + 0.01};
+
+        f.config.backgroundFileType = BACKGROUND_ASCII_LABELS;
+        f.config.backgroundCoordinatesType = COORDINATES_GEODETIC;
+        f.config.backgroundPositionsDisplay = 4;
+        f.host.picked = f.write("old.txt", formatText("%.6f,%.6f,W\nb\n%.6f,%.6f,MID\n%.6f,%.6f\n", longitudes[0],
+                                                      c.latitude, longitudes[1], c.latitude, longitudes[2],
+                                                      c.latitude + 0.001));
+        f.files.enter();
+        f.config.backgroundFileType = BACKGROUND_ASCII;
+        f.config.backgroundCoordinatesType = COORDINATES_UTM_METRES;
+        f.host.picked = f.write("grid.txt", "612345.5,5432100.25\n");
+        f.files.enter();
+        ASSERT_EQ(f.files.list().count(), 2);
+        ASSERT_TRUE(f.titles().empty()) << f.titles().front();
+        const std::filesystem::path carried = f.files.list().tempPath(f.files.list().entries()[0]);
+        const auto bytesBefore = std::filesystem::file_size(carried);
+
+        // As the continuation does: the survey moves, then the map is drawn again.
+        int newZone = c.newZone;
+        const UtmCoordinates origin =
+            geodeticToUtm(c.latitude, c.longitude + c.longitudeSeenFromNewZone, newZone, true);
+        f.context.gpsFix.moveIntoZone(c.newZone, {toMapUnits(origin.easting, c.mapUnits),
+                                                  toMapUnits(origin.northing, c.mapUnits)});
+        RecordingCanvas moved;
+        moved.reach = 1e9;
+        f.files.followSurveyZone(moved);
+        RecordingCanvas redraw;
+        redraw.reach = 1e9;
+        f.files.drawAll(redraw);
+
+        ASSERT_EQ(redraw.marks.size(), 4u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double latitude = c.latitude + (i == 2 ? 0.001 : 0.0);
+            const UtmCoordinates ground =
+                geodeticToUtm(latitude, longitudes[i] + c.longitudeSeenFromNewZone, newZone, true);
+            EXPECT_NEAR(redraw.marks[i].easting, toMapUnits(ground.easting, c.mapUnits), 0.002) << "point " << i;
+            EXPECT_NEAR(redraw.marks[i].northing, toMapUnits(ground.northing, c.mapUnits), 0.002) << "point " << i;
+        }
+        // Labels, the break and the grid file stay as they were.
+        EXPECT_EQ(redraw.calls[0].substr(redraw.calls[0].size() - 3), "4 W");
+        EXPECT_EQ(redraw.calls[1].substr(redraw.calls[1].size() - 5), "4 MID");
+        EXPECT_EQ(std::filesystem::file_size(carried), bytesBefore);
+        EXPECT_NEAR(redraw.marks[3].easting, toMapUnits(612345.5, c.mapUnits), 0.0005);
+        EXPECT_NEAR(redraw.marks[3].northing, toMapUnits(5432100.25, c.mapUnits), 0.0005);
+        // The move started the survey box afresh: the files' positions widen it again.
+        ASSERT_EQ(moved.box.size(), 4u);
+        EXPECT_NEAR(moved.box[0].easting, redraw.marks[0].easting, 1e-9);
+        // A second move back carries them home again.
+        f.context.gpsFix.moveIntoZone(c.zone, {});
+        f.files.followSurveyZone(moved);
+        RecordingCanvas home;
+        home.reach = 1e9;
+        f.files.drawAll(home);
+        int oldZone = c.zone;
+        const UtmCoordinates first = geodeticToUtm(c.latitude, longitudes[0], oldZone, true);
+        EXPECT_NEAR(home.marks[0].easting, toMapUnits(first.easting, c.mapUnits), 0.003);
+        EXPECT_NEAR(home.marks[0].northing, toMapUnits(first.northing, c.mapUnits), 0.003);
+    }
 }
 
 TEST(BackgroundCommands, TenFilesAtMost) {

@@ -10,6 +10,7 @@
 #include "background/ascii_import.h"
 #include "background/background_list.h"
 #include "background/background_record.h"
+#include "background/background_zone.h"
 #include "background/data_file_import.h"
 #include "geo/utm.h"
 #include "logging/data_file.h"
@@ -265,6 +266,38 @@ TEST(BackgroundList, RemovalKeepsTheOrderAndFieldsOfTheOthers) {
     EXPECT_EQ(list.entries()[1].positionsDisplay, 8);
 }
 
+// Carrying records into another zone touches only the coordinates of the
+// positions: breaks, labels and bytes that are not records stay, and a
+// position that no latitude and longitude projects to becomes a break.
+TEST(BackgroundZone, CarryingKeepsAllButThePositions) {
+    int zone = 31;
+    const UtmCoordinates a = geodeticToUtm(47.5, 5.99, zone, true);
+    std::string in = *formatBackgroundRecord(a.easting, a.northing, "AB") + backgroundBreakRecord() +
+                     *formatBackgroundRecord(a.easting + 10.0, a.northing, "") +
+                     *formatBackgroundRecord(9e9, 5e6, "FAR") + "not a record of ours, 38 bytes long  \n" + "cut";
+    std::istringstream input(in);
+    std::ostringstream output;
+    carryRecordsIntoZone(input, output, 31, 32, false, 0);
+    const std::string out = output.str();
+    ASSERT_EQ(out.size(), in.size());
+    const std::size_t L = BACKGROUND_RECORD_LENGTH;
+    const auto records = recordsOf(out.substr(0, 4 * L));
+    ASSERT_EQ(records.size(), 4u);
+    int zone32 = 32;
+    const UtmCoordinates ground = geodeticToUtm(47.5, 5.99, zone32, true);
+    EXPECT_NEAR(records[0].easting, ground.easting, 0.001);
+    EXPECT_NEAR(records[0].northing, ground.northing, 0.001);
+    EXPECT_EQ(records[0].label, "AB");
+    EXPECT_EQ(out.substr(30, 8), in.substr(30, 8));
+    EXPECT_TRUE(records[1].isBreak());
+    EXPECT_NEAR(std::hypot(records[2].easting - records[0].easting, records[2].northing - records[0].northing), 10.0,
+                0.01);
+    EXPECT_TRUE(records[3].isBreak());
+    EXPECT_EQ(out.substr(4 * L), in.substr(4 * L));
+    // Garbage gives no position rather than a wrong one.
+    EXPECT_FALSE(utmToGeodetic({std::nan(""), 500000.0}, 31, false));
+}
+
 // --- data files
 
 // Records of length `length`: the text, padded with spaces, ended by a line feed.
@@ -456,6 +489,7 @@ TEST(BackgroundDataFile, SentenceGroupsAreReassembled) {
     EXPECT_EQ(importDataFile(familyFile("ML61    ", 0, 0, '4', ' ', {longSentence, llb}, 27, 1), 0, &counts).size(),
               1u);
     EXPECT_EQ(counts.tooLong, 1);
+    EXPECT_EQ(counts.geodeticZone, UTM_ZONE_NOT_FIXED);  // grid positions: nothing to carry into another zone
 }
 
 TEST(BackgroundDataFile, OurOwnDataFilesImport) {
@@ -481,8 +515,10 @@ TEST(BackgroundDataFile, OurOwnDataFilesImport) {
     }
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const auto records = importDataFile(bytes);
+    ImportCounts counts;
+    const auto records = importDataFile(bytes, 0, &counts);
     ASSERT_EQ(records.size(), 3u);  // the first position only starts the path
+    EXPECT_EQ(counts.geodeticZone, 32);  // its latitudes and longitudes were projected in their own zone
     int zone = UTM_ZONE_NOT_FIXED;
     const UtmCoordinates last = geodeticToUtm(45 + 33 / 60.0, 9.25, zone, false);
     EXPECT_NEAR(records.back().easting, last.easting, 0.001);
