@@ -11,9 +11,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
+#include <future>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -276,17 +281,25 @@ TEST_F(ScriptedEm61Reader, TicksSoundEveryNinthFrameOnlyWhileLoggingInAuto) {
 }
 
 // The user-interface thread stops the reader while a frame it handed over
-// still waits for the user interface: stop returns at once, the thread ends,
-// and the frame is not handled later.
+// still waits for the user interface: stop returns without the user
+// interface taking the frame, the thread ends, and when the user interface
+// comes to its messages afterwards the given-up frame is not handled.
 TEST_F(ScriptedEm61Reader, StopWhileAFrameWaitsForTheUserInterfaceDoesNotDeadlock) {
     ASSERT_TRUE(reader.start());
     device.send(wireFrame({}));
-    ASSERT_TRUE(ui.waitForMessage(5s)) << "the frame is handed over";
+    ASSERT_TRUE(ui.waitForMessage(10s)) << "the frame is handed over";
+    ASSERT_EQ(context.em61.frameBuffer.size(), 1u) << "and waits, untaken, when the reader is stopped";
 
-    const auto before = SteadyClock::now();
-    reader.stop();
-    reader.join();
-    EXPECT_LT(SteadyClock::now() - before, 2s);
+    // Stopped from this thread, which takes no message meanwhile; the
+    // deadline only keeps a deadlocked stop from hanging the test.
+    auto stopped = std::async(std::launch::async, [&] {
+        reader.stop();
+        reader.join();
+    });
+    ASSERT_EQ(stopped.wait_for(60s), std::future_status::ready) << "stop waited for the user interface";
+    EXPECT_FALSE(reader.running());
+
+    channel.dispatchPending();  // the user interface comes to its messages
     EXPECT_TRUE(messagesSeen.empty()) << "the waiting frame was given up, not handled later";
 }
 
@@ -471,31 +484,76 @@ sim::SimOptions simOptions(std::vector<std::string> extra) {
     return options.value_or(sim::SimOptions{});
 }
 
-TEST_F(Em61ReaderTest, InstrumentReadingsArriveAtItsRateAndAtTheChosenFraction) {
-    RunningSimulator sim(simOptions({}));
+// What the stand-in put on the line (its --sent-copy file), read back.
+std::string sentCopy(const std::filesystem::path& prefix, const char* device) {
+    std::ifstream in(prefix.string() + "." + device, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The frames a reader's framer finds in `bytes`.
+std::size_t framesIn(std::string_view bytes, std::string_view letters = EM61_STREAM_LETTERS) {
+    Em61Framer framer(letters);
+    std::size_t frames = 0;
+    for (const char b : bytes) frames += framer.push(static_cast<uint8_t>(b)) == Em61Framer::Outcome::Frame;
+    return frames;
+}
+
+// Every frame the instrument sent after answering the handshake is handed
+// over, none lost and none twice; after the dispatch fraction changes, one
+// frame in four of those it sent next. The stand-in streams in three
+// stretches, each ended by switching it off and started by the reader's
+// handshake: T frames until 1.5 s, marker frames (M) from 2.5 s to 5 s,
+// T frames again from 6 s. Each stretch's frames are counted in the stand-in's
+// copy of what it sent, and the first message of the next stretch (told by
+// its letter) shows that the count of the stretch before it is final.
+TEST_F(Em61ReaderTest, EveryFrameTheInstrumentSentIsHandedOverAndTheChosenFractionDispatched) {
+    const std::filesystem::path sent = root.path() / "sent";
+    RunningSimulator sim(simOptions({"--sent-copy", sent.string(), "--marker", "2+3.5", "--fault", "em-off@1.5+1",
+                                     "--fault", "em-off@5+1", "--fault", "em-off@8+100"}));
     openPort();
     ASSERT_TRUE(instrumentHandshake('H', 'X', 0, config, context, messages));
     ASSERT_TRUE(reader.start());
-    ui.pumpFor(500ms);
-
-    auto ratePerSecond = [&](std::chrono::milliseconds span) {
-        const std::size_t before = messagesSeen.size();
-        const auto start = SteadyClock::now();
-        ui.pumpFor(span);
-        const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
-        return static_cast<double>(messagesSeen.size() - before) / seconds;
+    auto marked = [&](std::size_t i) { return !readouts[i].markerText.empty(); };
+    // The messages of the stretch from `from` on, once a message of the next one came.
+    auto stretchAt = [&](std::size_t from, bool marker) -> std::optional<std::size_t> {
+        for (std::size_t i = from; i < readouts.size(); ++i)
+            if (marked(i) != marker) return i - from;
+        return std::nullopt;
     };
-    // 18.16 frames a second.
-    const double all = ratePerSecond(2000ms);
-    EXPECT_GT(all, 14.0);
-    EXPECT_LT(all, 22.0);
+    // The stretch's frames in the copy: what was added since `before`, after the "OK".
+    auto stretchFrames = [&](std::size_t before, std::size_t& copied) {
+        const std::string all = sentCopy(sent, "em61-lx2");
+        const std::string_view added = std::string_view(all).substr(before);
+        copied = all.size();
+        EXPECT_EQ(added.substr(0, 2), "OK");
+        return framesIn(added.substr(2));
+    };
+    // The watchdog's flag has the reader start the instrument again once it is back on.
+    auto startAgainAfter = [&](double seconds) {
+        ASSERT_TRUE(ui.pumpUntil([&] { return sim.simSeconds() > seconds; }, 60s));
+        context.logging.instrumentLinkBroken = true;
+    };
+
+    ASSERT_TRUE(ui.pumpUntil([&] { return sim.simSeconds() > 1.6; }, 60s));  // silent
+    std::size_t copied = 0;
+    const std::size_t firstFrames = stretchFrames(0, copied);
+    ASSERT_GT(firstFrames, 0u);
+    ASSERT_TRUE(ui.pumpUntil([&] { return messagesSeen.size() >= firstFrames; }, 60s));
     context.em61.dispatchEvery = 4;
     context.em61.frameCounterReset = true;
-    const double quarter = ratePerSecond(3000ms);
-    EXPECT_GT(quarter, 3.0);
-    EXPECT_LT(quarter, 5.6);
-    EXPECT_GT(readingsShown(), 20u);
-    EXPECT_LT(ticksSince(context.logging.lastDataTick), 500u);
+    startAgainAfter(2.6);
+
+    ASSERT_TRUE(ui.pumpUntil([&] { return sim.simSeconds() > 5.1; }, 60s));  // silent again
+    const std::size_t before = copied;
+    const std::size_t secondFrames = stretchFrames(before, copied);
+    ASSERT_GE(secondFrames, 4u) << "at least one frame to dispatch";
+    startAgainAfter(6.1);
+
+    ASSERT_TRUE(ui.pumpUntil([&] { return stretchAt(0, false) && stretchAt(*stretchAt(0, false), true); }, 60s))
+        << "a message of the third stretch";
+    EXPECT_EQ(*stretchAt(0, false), firstFrames) << "every frame sent, once";
+    EXPECT_EQ(*stretchAt(firstFrames, true), secondFrames / 4) << secondFrames << " frames sent";
+    EXPECT_GT(readingsShown(), 0u);
 }
 
 // The instrument falls silent; the watchdog (played by the test) reports the

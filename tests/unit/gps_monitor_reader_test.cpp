@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "acquisition/gps_monitor.h"
@@ -64,20 +66,39 @@ TEST(MonitorCommand, FitsTheSendBufferOrIsRefused) {
     EXPECT_EQ(form.accepted(), fits);
 }
 
+// Waits until `condition` holds; the deadline only ends a test that would
+// otherwise hang.
+bool eventually(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
 struct MonitorReader : ::testing::Test {
     MonitorReader() {
         pty.registerAs(config.gpsPort);
         EXPECT_TRUE(openGpsPort(config, context, messages));
     }
+    // The lines handed over until `count` have come (fewer only at the deadline).
     std::deque<std::string> waitForLines(size_t count) {
         std::deque<std::string> got;
-        for (int i = 0; i < 300 && got.size() < count; ++i) {
+        eventually([&] {
             for (auto& line : reader.takeLines()) got.push_back(std::move(line));
-            std::this_thread::sleep_for(10ms);
-        }
+            return got.size() >= count;
+        });
         return got;
     }
+    // Runs `stop` on another thread: true once it has returned; the deadline
+    // only keeps a stop that hangs from hanging the test.
+    bool stopReturns() {
+        auto stopped = std::async(std::launch::async, [this] { reader.stop(); });
+        return stopped.wait_for(30s) == std::future_status::ready;
+    }
     test::TempDataRoot root;
+    test::ManualClock clock{1'000'000};
     test::PtyPair pty;
     SurveyConfig config;
     SurveyContext context;
@@ -93,43 +114,52 @@ TEST_F(MonitorReader, HandsLinesOverInOrderAndTellsWhenTheyWait) {
     EXPECT_EQ(waitForLines(3), (std::deque<std::string>{"$GPGGA,1", "$GPGGA,2", "$GPGGA,3"}));
     EXPECT_GE(notified.load(), 1);
     EXPECT_EQ(context.gpsReader.currentSentence.load().text, "$GPGGA,3");
-    reader.stop();
+    ASSERT_TRUE(stopReturns());
     EXPECT_FALSE(reader.running());
 }
 
+// Paused, the reader leaves the port to others: a line sent meanwhile is
+// read whole by whoever else reads the port, and the reader, resumed, takes
+// only what comes after. Stopping a paused reader returns.
 TEST_F(MonitorReader, PausedItLeavesThePortAlone) {
     ASSERT_TRUE(reader.start());
     reader.pause();
-    pty.send("$GPGGA,held\r\n");
-    std::this_thread::sleep_for(100ms);
-    EXPECT_GT(pty.pendingInput(), 0) << "nothing was read";
+    const std::string held = "$GPGGA,held\r\n";
+    pty.send(held);
+    EXPECT_EQ(pty.receiveOnSlave(held.size()), held) << "the paused reader took none of it";
     EXPECT_TRUE(reader.takeLines().empty());
     reader.resume();
-    EXPECT_EQ(waitForLines(1), std::deque<std::string>{"$GPGGA,held"});
+    pty.send("$GPGGA,after\r\n");
+    EXPECT_EQ(waitForLines(1), std::deque<std::string>{"$GPGGA,after"});
     reader.pause();
-    const auto before = std::chrono::steady_clock::now();
-    reader.stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s) << "stopping a paused reader";
+    ASSERT_TRUE(stopReturns()) << "stopping a paused reader";
+    EXPECT_FALSE(reader.running());
 }
 
 TEST_F(MonitorReader, EndsWhenItsPortIsClosedAndStartsAgain) {
     ASSERT_TRUE(reader.start());
     closeGpsPort(context);
-    for (int i = 0; i < 100 && reader.running(); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(reader.running());
+    EXPECT_TRUE(eventually([&] { return !reader.running(); }));
     ASSERT_TRUE(openGpsPort(config, context, messages));
     ASSERT_TRUE(reader.start());
     pty.send("$AGAIN\r\n");
     EXPECT_EQ(waitForLines(1), std::deque<std::string>{"$AGAIN"});
 }
 
-// A receiver unplugged: the reader waits for Exit rather than ending by itself.
+// A receiver unplugged: the reader waits for Exit rather than ending by
+// itself. Its reads fail, and it still reports each silence: the second
+// "NO DATA" comes after at least one read of the vanished device.
 TEST_F(MonitorReader, AVanishedDeviceLeavesItWaiting) {
     ASSERT_TRUE(reader.start());
+    pty.send("$UP\r\n");  // the reader reads: its silence is counted from here
+    ASSERT_EQ(waitForLines(1), std::deque<std::string>{"$UP"});
     pty.closeMaster();
-    std::this_thread::sleep_for(200ms);
+    for (int silence = 0; silence < 2; ++silence) {
+        clock.advance(MONITOR_SILENCE_MS + 1);
+        EXPECT_EQ(waitForLines(1), std::deque<std::string>{std::string(MONITOR_NO_DATA)}) << silence;
+    }
     EXPECT_TRUE(reader.running());
-    reader.stop();
+    ASSERT_TRUE(stopReturns());
 }
 
 }  // namespace

@@ -637,18 +637,34 @@ TEST(LoggingStates, AFileThatCannotBeReopenedKeepsItsNameCountsItsLossesAndIsRet
 }
 
 // The GPS positions reached their limit: timer 1 stops, logging is over and
-// the file is on the disk, closed, before the operator is told it is saved.
+// the file is closed with the whole survey on the disk by the time the
+// screen shows it (the operator is told it is saved once this returns).
 // A second survey of the same run starts from no positions.
 TEST(LoggingStates, FixLimitClosesTheFileAndTheNextSurveyCountsAfresh) {
     Screen s;
     s.toStandBy();
     s.control->go();
+    s.control->pause();
+    s.control->go();  // the survey so far: started, paused, started again
+    struct Seen {
+        bool fileOpen;
+        std::vector<std::string> eventsOnDisk;
+    };
+    std::vector<Seen> atRefresh;
+    s.host.onRefresh = [&] { atRefresh.push_back({s.control->dataFile().isOpen(), s.events()}); };
     s.context.gpsReader.loggedFixCount = 7200;
     s.control->stopAtFixLimit();
+    s.host.onRefresh = nullptr;
+
+    ASSERT_FALSE(atRefresh.empty()) << "the screen shows the end";
+    for (const Seen& seen : atRefresh) {
+        EXPECT_FALSE(seen.fileOpen) << "closed before the screen shows it";
+        EXPECT_EQ(seen.eventsOnDisk, (std::vector<std::string>{"X$STARTED", "XPAUSED", "X$STARTED"}));
+    }
+    EXPECT_FALSE(s.control->dataFile().isOpen());
+    EXPECT_TRUE(s.messages.shown().empty()) << "the control itself tells nothing";
     EXPECT_EQ(s.host.timerPeriod, 0u);
     EXPECT_EQ(s.state(), LoggingState::Monitoring);
-    EXPECT_FALSE(s.control->dataFile().writable());
-    EXPECT_EQ(s.events(), std::vector<std::string>{"X$STARTED"});
 
     Screen next;
     next.toStandBy();

@@ -79,7 +79,10 @@ public:
     void setTimerPeriod(uint32_t periodMs) override { timerPeriod = periodMs; }
     void showLoggingScreen() override { screen = "logging"; }
     void showStartScreen() override { screen = "start"; }
-    void refresh() override { ++refreshes; }
+    void refresh() override {
+        ++refreshes;
+        if (onRefresh) onRefresh();
+    }
     int popupMenu(const PopupMenu& menu) override {
         lastMenu = menu;
         return menuChoice;
@@ -103,6 +106,7 @@ public:
     uint32_t timerPeriod = 0;
     std::string screen;
     int refreshes = 0;
+    std::function<void()> onRefresh;  // runs at each refresh, to look at the state the screen shows
     int menuChoice = 0;
     std::optional<PopupMenu> lastMenu;
     std::optional<NewLineEntry> newLine;

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -60,6 +61,19 @@ std::string PtyPair::receive(std::chrono::milliseconds quiet) const {
     while (poll(&fd, 1, static_cast<int>(quiet.count())) > 0 && (fd.revents & POLLIN)) {
         char buffer[256];
         const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+std::string PtyPair::receiveOnSlave(size_t count) const {
+    std::string got;
+    pollfd fd{slave_, POLLIN, 0};
+    // The long time-out only ends a test whose bytes never come.
+    while (got.size() < count && poll(&fd, 1, 30'000) > 0 && (fd.revents & POLLIN)) {
+        char buffer[256];
+        const ssize_t n = ::read(slave_, buffer, std::min(sizeof buffer, count - got.size()));
         if (n <= 0) break;
         got.append(buffer, static_cast<size_t>(n));
     }

@@ -39,6 +39,9 @@ public:
     // What the program wrote, gathered until `quiet` passes with nothing new.
     std::string receive(std::chrono::milliseconds quiet = std::chrono::milliseconds(100)) const;
     int master() const { return master_; }
+    // Another reader of the program's side: reads `count` bytes from the
+    // slave (fewer only when none come for a long while).
+    std::string receiveOnSlave(size_t count) const;
     // The device vanishes: the program's side hangs up.
     void closeMaster();
 
