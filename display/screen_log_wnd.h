@@ -30,7 +30,7 @@
 #include "logging/logging_control.h"
 #include "logging/logging_starter.h"
 #include "platform/handover.h"
-#include "platform/qt/file_picker.h"
+#include "display/data_file_picker.h"
 #include "platform/sound_player.h"
 
 class QLabel;

@@ -1,4 +1,4 @@
-#include "platform/qt/file_picker.h"
+#include "display/data_file_picker.h"
 
 #include <QFileDialog>
 #include <QString>
