@@ -5,7 +5,6 @@
 
 #include "acquisition/reading_records.h"
 #include "acquisition/worker_messages.h"
-#include "logging/data_file.h"
 #include "platform/sound_player.h"
 #include "platform/text.h"
 
@@ -170,7 +169,7 @@ void Em61Handler::onOutcome(const Mk2Reading& reading, const Em61Record& record,
 // lost.
 bool Em61Handler::takenAsLogged(Tick tick) const {
     const bool logging = context_.logging.loggingState == LoggingState::Logging;
-    DataFile* file = links_.dataFile;
+    SurveyRecordSink* file = links_.dataFile;
     if (!file) return logging;
     if (!file->inLoggingWindow(tick)) return false;
     if (logging) return true;

@@ -14,12 +14,12 @@
 
 #include "acquisition/em61_decode.h"
 #include "acquisition/em61_mk2_decode.h"
+#include "acquisition/survey_record_sink.h"
 #include "config/survey_config.h"
 #include "config/survey_context.h"
 
 namespace velox {
 
-class DataFile;
 class SoundPlayer;
 
 // The colour swath of the map as the reading handlers feed it.
@@ -101,8 +101,8 @@ class Em61Handler {
 public:
     struct Links {
         SoundPlayer& sounds;
-        // Null while no data file is open.
-        DataFile* dataFile = nullptr;
+        // The survey's data file; null while there is none.
+        SurveyRecordSink* dataFile = nullptr;
         // Null until the map exists.
         ColourSwathInput* swath = nullptr;
         // Null until the procedures exist: their frames are then dropped.

@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "acquisition/worker_messages.h"
-#include "logging/data_file.h"
 #include "platform/handover.h"
 #include "platform/operator_messages.h"
 #include "platform/sound_player.h"
@@ -40,7 +39,7 @@ bool spacedFromLastFix(Tick tick, Tick lastFixTick) {
 // ---- line handling
 
 GpsLineHandler::GpsLineHandler(const GpsSentenceFormat& format, int surveyMode, SurveyContext& context,
-                               DataFile& dataFile, HandOverChannel& channel)
+                               SurveyRecordSink& dataFile, HandOverChannel& channel)
     : format_(format),
       manual_(surveyMode == SURVEY_MANUAL),
       context_(context),
@@ -52,9 +51,8 @@ bool GpsLineHandler::logging() const { return context_.logging.loggingState == L
 
 bool GpsLineHandler::writing() const { return logging() && context_.logging.instrumentLinkUp; }
 
-void GpsLineHandler::write(const AssembledLine& line, char first, char continuation, char status) {
-    dataFile_.writeGpsSentence(line.text, line.tick, first, continuation, REC_GPS_TRAILER, status,
-                               state_.gpsSentenceCount);
+void GpsLineHandler::write(const AssembledLine& line, GpsGroupKind kind, char status) {
+    dataFile_.writeGpsGroup(line.text, line.tick, kind, status, state_.gpsSentenceCount);
 }
 
 void GpsLineHandler::handle(const AssembledLine& line) {
@@ -73,7 +71,7 @@ void GpsLineHandler::handle(const AssembledLine& line) {
 // A line without "$" or with a wrong or missing checksum: kept in the file as
 // it came, but it is no GPS data (the silence check ignores it).
 void GpsLineHandler::handleRaw(const AssembledLine& line) {
-    if (!manual_ && writing()) write(line, REC_RAW_GPS_FIRST, REC_RAW_GPS_CONTINUATION, kSpace);
+    if (!manual_ && writing()) write(line, GpsGroupKind::RawLine, kSpace);
 }
 
 void GpsLineHandler::handleAutoOrWheel(GpsLineKind kind, const AssembledLine& line) {
@@ -83,17 +81,17 @@ void GpsLineHandler::handleAutoOrWheel(GpsLineKind kind, const AssembledLine& li
             handlePosition(line);
             break;
         case GpsLineKind::Status:
-            if (writing()) write(line, REC_GPS_FIRST, REC_GPS_CONTINUATION, kSpace);
+            if (writing()) write(line, GpsGroupKind::Sentence, kSpace);
             handOver(GpsHandOverKind::Status, line);
             break;
         case GpsLineKind::Other:
             if (format_.checksumRequired) {
-                if (writing()) write(line, REC_EVENT, REC_GPS_CONTINUATION, kSpace);
+                if (writing()) write(line, GpsGroupKind::OtherSentence, kSpace);
             } else if (logging()) {
                 // Total stations send their other lines without checksums; they
                 // are kept whole and counted, whatever the instrument does.
                 ++state_.gpsSentenceCount;
-                write(line, REC_GPS_FIRST, REC_GPS_CONTINUATION, kSpace);
+                write(line, GpsGroupKind::Sentence, kSpace);
             }
             break;
         case GpsLineKind::Raw: break;
@@ -103,11 +101,11 @@ void GpsLineHandler::handleAutoOrWheel(GpsLineKind kind, const AssembledLine& li
 // Passed on when far enough from the last fix passed on; written either way.
 void GpsLineHandler::handlePosition(const AssembledLine& line) {
     if (!spacedFromLastFix(line.tick, state_.lastFixTick)) {
-        if (writing()) write(line, REC_GPS_FIRST, REC_GPS_CONTINUATION, kSpace);
+        if (writing()) write(line, GpsGroupKind::Sentence, kSpace);
         return;
     }
     state_.lastFixTick = line.tick;
-    if (writing()) write(line, REC_GPS_FIRST, REC_GPS_CONTINUATION, kPassedOn);
+    if (writing()) write(line, GpsGroupKind::Sentence, kPassedOn);
     handOver(GpsHandOverKind::Fix, line);
 }
 
@@ -146,32 +144,28 @@ void GpsLineHandler::writeHeldAfterManualReading() {
     const long count = state_.gpsSentenceCount;
     // Refused after a pause: the position came too late for the reading, and
     // the pause counts the reading as left open.
-    if (!dataFile_.writeGpsSentence(position->text, position->tick, REC_GPS_FIRST, REC_GPS_CONTINUATION,
-                                    REC_GPS_TRAILER, kSpace, count))
+    if (!dataFile_.writeGpsGroup(position->text, position->tick, GpsGroupKind::Sentence, kSpace, count))
         return;
     ++state_.loggedFixCount;
     state_.manualReadingTaken = false;
     if (const std::optional<GpsSentence> status = state_.held.takeStatus())
-        dataFile_.writeGpsSentence(status->text, status->tick, REC_GPS_FIRST, REC_GPS_CONTINUATION, REC_GPS_TRAILER,
-                                   kSpace, count);
+        dataFile_.writeGpsGroup(status->text, status->tick, GpsGroupKind::Sentence, kSpace, count);
 }
 
-void writeHeldGpsSentences(GpsReaderState& state, DataFile& dataFile) {
+void writeHeldGpsSentences(GpsReaderState& state, SurveyRecordSink& dataFile) {
     writeHeldGpsGroups(state, dataFile);
     state.manualReadingTaken = true;
 }
 
-void writeHeldGpsGroups(GpsReaderState& state, DataFile& dataFile) {
+void writeHeldGpsGroups(GpsReaderState& state, SurveyRecordSink& dataFile) {
     state.held.setLock(true);
     const long count = state.gpsSentenceCount;
     if (const std::optional<GpsSentence> position = state.held.takePosition()) {
-        if (dataFile.writeGpsSentence(position->text, position->tick, REC_GPS_FIRST, REC_GPS_CONTINUATION,
-                                      REC_GPS_TRAILER, kPassedOn, count))
+        if (dataFile.writeGpsGroup(position->text, position->tick, GpsGroupKind::Sentence, kPassedOn, count))
             ++state.loggedFixCount;
     }
     if (const std::optional<GpsSentence> status = state.held.takeStatus())
-        dataFile.writeGpsSentence(status->text, status->tick, REC_GPS_FIRST, REC_GPS_CONTINUATION, REC_GPS_TRAILER,
-                                  kPassedOn, count);
+        dataFile.writeGpsGroup(status->text, status->tick, GpsGroupKind::Sentence, kPassedOn, count);
     state.held.setLock(false);
 }
 
@@ -184,7 +178,8 @@ uint32_t linkBreakRedFields(int coordinatesDisplay) {
 // ---- the reader thread
 
 GpsReader::GpsReader(const SurveyConfig& config, SurveyContext& context, const GpsSentenceFormat& format,
-                     HandOverChannel& channel, DataFile& dataFile, SoundPlayer& sounds, OperatorMessages& messages)
+                     HandOverChannel& channel, SurveyRecordSink& dataFile, SoundPlayer& sounds,
+                     OperatorMessages& messages)
     : config_(config),
       context_(context),
       state_(context.gpsReader),

@@ -22,13 +22,13 @@
 
 #include "acquisition/nmea_assembler.h"
 #include "acquisition/nmea_format.h"
+#include "acquisition/survey_record_sink.h"
 #include "config/survey_config.h"
 #include "config/survey_context.h"
 #include "platform/reader_gate.h"
 
 namespace velox {
 
-class DataFile;
 class HandOverChannel;
 class OperatorMessages;
 class SerialPort;
@@ -46,7 +46,7 @@ inline constexpr std::u16string_view GPS_LINK_BREAK_EVENT = u"GPS CONN BRK";
 // messages it sends. Runs on the reader thread.
 class GpsLineHandler {
 public:
-    GpsLineHandler(const GpsSentenceFormat& format, int surveyMode, SurveyContext& context, DataFile& dataFile,
+    GpsLineHandler(const GpsSentenceFormat& format, int surveyMode, SurveyContext& context, SurveyRecordSink& dataFile,
                    HandOverChannel& channel);
     void handle(const AssembledLine& line);
 
@@ -59,14 +59,14 @@ private:
     // `LoggingState` is Logging and the instrument answers.
     bool writing() const;
     bool logging() const;
-    void write(const AssembledLine& line, char first, char continuation, char status);
+    void write(const AssembledLine& line, GpsGroupKind kind, char status);
     void handOver(GpsHandOverKind kind, const AssembledLine& line);
 
     const GpsSentenceFormat& format_;
     bool manual_;
     SurveyContext& context_;
     GpsReaderState& state_;
-    DataFile& dataFile_;
+    SurveyRecordSink& dataFile_;
     HandOverChannel& channel_;
 };
 
@@ -75,10 +75,10 @@ private:
 // status "p" (counting the position as a logged fix), clears them, unlocks
 // and tells the reader that a reading was taken, so that it writes the first
 // sentences received after it.
-void writeHeldGpsSentences(GpsReaderState& state, DataFile& dataFile);
+void writeHeldGpsSentences(GpsReaderState& state, SurveyRecordSink& dataFile);
 // The same in two steps, for a handler that writes its reading in between:
 // the held sentences, then (set by the caller) `manualReadingTaken`.
-void writeHeldGpsGroups(GpsReaderState& state, DataFile& dataFile);
+void writeHeldGpsGroups(GpsReaderState& state, SurveyRecordSink& dataFile);
 
 // The handlers' side of the hand-over: takes the oldest sentence handed
 // over into `currentSentence` and says what it is for; nothing when none waits.
@@ -94,7 +94,7 @@ public:
     // `workingSurveyMode` as the start of logging left it. `messages` is
     // called on the reader thread when the port cannot be opened again.
     GpsReader(const SurveyConfig& config, SurveyContext& context, const GpsSentenceFormat& format,
-              HandOverChannel& channel, DataFile& dataFile, SoundPlayer& sounds, OperatorMessages& messages);
+              HandOverChannel& channel, SurveyRecordSink& dataFile, SoundPlayer& sounds, OperatorMessages& messages);
     // Stops and joins. Never destroy the reader from inside a GPS handler:
     // the reader is waiting for that handler to return.
     ~GpsReader();
@@ -129,7 +129,7 @@ private:
     SurveyContext& context_;
     GpsReaderState& state_;
     HandOverChannel& channel_;
-    DataFile& dataFile_;
+    SurveyRecordSink& dataFile_;
     SoundPlayer& sounds_;
     OperatorMessages& messages_;
     GpsLineHandler lines_;

@@ -2,11 +2,10 @@
 
 #include "acquisition/gps_reader.h"
 #include "config/survey_config.h"
-#include "logging/data_file.h"
 
 namespace velox {
 
-bool writeLoggedReading(SurveyContext& context, DataFile& file, std::string_view readingBytes, Tick tick) {
+bool writeLoggedReading(SurveyContext& context, SurveyRecordSink& file, std::string_view readingBytes, Tick tick) {
     if (!file.isAtOrAfterLoggingStart(tick)) return false;
     const bool manual = context.derived.workingSurveyMode == SURVEY_MANUAL;
     if (manual) writeHeldGpsGroups(context.gpsReader, file);

@@ -7,15 +7,15 @@
 
 #include <string_view>
 
+#include "acquisition/survey_record_sink.h"
 #include "config/survey_context.h"
 #include "platform/clock.h"
 
 namespace velox {
 
-class DataFile;
 
 // Writes the record when `tick` is not earlier than the start of logging;
 // true when it was written.
-bool writeLoggedReading(SurveyContext& context, DataFile& file, std::string_view readingBytes, Tick tick);
+bool writeLoggedReading(SurveyContext& context, SurveyRecordSink& file, std::string_view readingBytes, Tick tick);
 
 }  // namespace velox

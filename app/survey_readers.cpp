@@ -50,7 +50,7 @@ void SurveyReaders::startInstrumentReader() {
     links.calibration = procedures_;
     em61Handler_ = std::make_unique<Em61Handler>(config_, context_, links);
     // A frame that gives way in a hung window is a lost reading when it was read while logging.
-    if (DataFile* file = links.dataFile)
+    if (SurveyRecordSink* file = links.dataFile)
         context_.em61.frameBuffer.countDropsWhen(
             [file](const HandedFrame& frame) { return file->inLoggingWindow(frame.tick); });
     if (procedures_ && control) {

@@ -593,6 +593,21 @@ bool DataFile::writeGpsSentence(std::string_view sentence, Tick tick, char first
     return appendGroup(group + trailer.finish(), GroupKind::Gps);
 }
 
+bool DataFile::writeGpsGroup(std::string_view sentence, Tick tick, GpsGroupKind kind, char status,
+                             long sentenceCount) {
+    switch (kind) {
+        case GpsGroupKind::RawLine:
+            return writeGpsSentence(sentence, tick, REC_RAW_GPS_FIRST, REC_RAW_GPS_CONTINUATION, REC_GPS_TRAILER,
+                                    status, sentenceCount);
+        case GpsGroupKind::OtherSentence:
+            return writeGpsSentence(sentence, tick, REC_EVENT, REC_GPS_CONTINUATION, REC_GPS_TRAILER, status,
+                                    sentenceCount);
+        case GpsGroupKind::Sentence: break;
+    }
+    return writeGpsSentence(sentence, tick, REC_GPS_FIRST, REC_GPS_CONTINUATION, REC_GPS_TRAILER, status,
+                            sentenceCount);
+}
+
 void DataFile::writeReading(std::string_view readingBytes, Tick tick) {
     appendGroup(readingRecord(readingBytes, tick));
 }

@@ -29,6 +29,7 @@
 #include <sys/types.h>
 
 #include "config/survey_config.h"
+#include "acquisition/survey_record_sink.h"
 #include "config/variant.h"
 #include "logging/data_file_format.h"
 #include "platform/clock.h"
@@ -93,13 +94,13 @@ inline constexpr std::string_view READINGS_LOST_TEXT =
     "The program fell behind the instrument:\r\nreadings taken while logging were not written.\r\n"
     "The number lost stays on the logging screen.";
 
-class DataFile {
+class DataFile final : public SurveyRecordSink {
 public:
     // The variant fixes the record length and the records of each group.
     // `messages` (may be null) is how write failures reach the operator; it
     // is called only on the thread that created the DataFile.
     explicit DataFile(const Variant& variant, OperatorMessages* messages = nullptr);
-    ~DataFile();
+    ~DataFile() override;
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 
@@ -144,7 +145,7 @@ public:
     void setLoggingStartTick(Tick tick);
     void closeLoggingWindow(Tick end);
     // True when `tick` lies in the current or last logging window.
-    bool inLoggingWindow(Tick tick) const;
+    bool inLoggingWindow(Tick tick) const override;
     // GPS groups (and the GPS link-break event) are taken only between these
     // two: a group that a reader thread is writing when logging pauses is
     // either in the file before the pause's own event, or not written.
@@ -153,7 +154,7 @@ public:
     Tick loggingStartTick() const { return loggingStartTick_.load(); }
     // True when `tick` is not earlier than the last start of logging
     // (compared across the wrap of the tick counter).
-    bool isAtOrAfterLoggingStart(Tick tick) const;
+    bool isAtOrAfterLoggingStart(Tick tick) const override;
 
     // The record writers. Each appends one group with one write; none
     // writes when no file is open.
@@ -163,12 +164,15 @@ public:
     void writeStationMark(double stationValue);
     void writeEvent(std::u16string_view text, char type = REC_EVENT);
     // An event of a reader thread: written only while GPS groups are taken.
-    void writeReaderEvent(std::u16string_view text);
+    void writeReaderEvent(std::u16string_view text) override;
     // False when the group was not taken (before the start of logging, or
     // while GPS groups are refused).
     bool writeGpsSentence(std::string_view sentence, Tick tick, char firstType, char continuationType, char trailerType,
                           char status, long sentenceCount);
-    void writeReading(std::string_view readingBytes, Tick tick);
+    // A GPS group of the readers, in the records of its kind.
+    bool writeGpsGroup(std::string_view sentence, Tick tick, GpsGroupKind kind, char status,
+                       long sentenceCount) override;
+    void writeReading(std::string_view readingBytes, Tick tick) override;
     // Several readings written together (an EM38-MK2 burst, the readings of an EM34-3 Manual station).
     void writeReadings(std::span<const ReadingRecord> readings);
     void writeNullOffsets(const std::array<double, 4>& offsets, const std::array<double, 4>& previousOffsets);
@@ -178,7 +182,7 @@ public:
 
     // Readings read while logging that never reached a writer: counted,
     // told once per file and kept on screen (any thread).
-    void countReadingsLost(uint64_t readings);
+    void countReadingsLost(uint64_t readings) override;
     // A Manual reading's closing position did not come before the pause.
     void countUnclosedManualReading();
 
