@@ -142,14 +142,16 @@ void GpsMonitorReader::run() {
         if (r.status == ReadStatus::Failed) std::this_thread::sleep_for(kDeadPortPause);
         if (r.status == ReadStatus::Byte) {
             if (std::optional<std::string> line = assembler.push(r.byte)) {
-                context_.gpsReader.currentSentence.store(*line, tickNow());
-                deliver(std::move(*line));
+                // Noted before the line is handed over: whoever sees the line
+                // knows that the silence is counted from it.
                 lastLine = tickNow();
+                context_.gpsReader.currentSentence.store(*line, lastLine);
+                deliver(std::move(*line));
             }
         }
         if (ticksSince(lastLine) > MONITOR_SILENCE_MS) {
-            deliver(std::string(MONITOR_NO_DATA));
             lastLine = tickNow();
+            deliver(std::string(MONITOR_NO_DATA));
         }
     }
     finished_ = true;

@@ -7,6 +7,7 @@
 // waiting for it. Paused, it blocks at its gate instead of reading.
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -83,6 +84,8 @@ public:
     void pause();
     void resume();
     bool paused() const { return paused_; }
+    // True while the paused reader waits at its gate, reading nothing.
+    bool parked() const { return gate_.waitParked(std::chrono::milliseconds::zero()); }
     // Ends the thread and waits for it; the reader never waits for the
     // window, so this returns promptly.
     void stop();
@@ -98,7 +101,7 @@ private:
     SurveyContext& context_;
     std::function<void()> linesWaiting_;
     std::thread thread_;
-    ReaderGate gate_;
+    mutable ReaderGate gate_;  // mutable: parked() asks it without waiting
     std::atomic<bool> stop_{false};
     std::atomic<bool> finished_{false};
     std::atomic<bool> paused_{false};

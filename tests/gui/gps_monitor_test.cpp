@@ -30,6 +30,8 @@ namespace {
 
 const Variant kLx2{InstrumentType::Em61Lx2, ProductLine::Velox, {}};
 constexpr int kGpsPort = 5;  // COM6
+// Waits on conditions end here only when the test would otherwise hang.
+constexpr int kHang = 30'000;
 
 struct Monitor {
     explicit Monitor(QSize screen = {1024, 768}) {
@@ -116,20 +118,29 @@ private slots:
         QCOMPARE(m.context.screen.selectedButton, 1);
     }
 
+    // The silence is counted from the last line on the reader's clock: after
+    // exactly seven seconds there is none (the next line then follows the
+    // last with nothing between), after more there is "NO DATA", and again
+    // after each further silence.
     void noDataAfterSevenSilentSeconds() {
         test::ManualClock clock{1'000'000};
         Monitor m;
         QTest::keyClick(m.window.get(), Qt::Key_O);
-        QTest::qWait(50);  // the reader notes when it started
-        clock.advance(6990);
-        QTest::qWait(100);
-        QVERIFY(m.lines().isEmpty());
-        clock.advance(20);
-        QTRY_COMPARE(m.lines(), QStringList{"NO DATA"});
+        // A first line read: the reader runs and counts the silence from it.
         m.gps.send("$GPGGA,1*00\r\n");
-        QTRY_COMPARE(m.lines().size(), 2);
-        clock.advance(7001);
-        QTRY_COMPARE(m.lines(), (QStringList{"NO DATA", "$GPGGA,1*00", "NO DATA"}));
+        QTRY_COMPARE_WITH_TIMEOUT(m.lines(), QStringList{"$GPGGA,1*00"}, kHang);
+        clock.advance(MONITOR_SILENCE_MS);
+        m.gps.send("$GPGGA,2*00\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(m.lines().size(), 2, kHang);
+        QCOMPARE(m.lines(), (QStringList{"$GPGGA,1*00", "$GPGGA,2*00"}));
+        clock.advance(MONITOR_SILENCE_MS + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m.lines().size(), 3, kHang);
+        QCOMPARE(m.lines().last(), QStringLiteral("NO DATA"));
+        m.gps.send("$GPGGA,3*00\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(m.lines().size(), 4, kHang);
+        clock.advance(MONITOR_SILENCE_MS + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m.lines().size(), 5, kHang);
+        QCOMPARE(m.lines(), (QStringList{"$GPGGA,1*00", "$GPGGA,2*00", "NO DATA", "$GPGGA,3*00", "NO DATA"}));
         m.key(Qt::Key_X);
     }
 
@@ -168,17 +179,21 @@ private slots:
         m.key(Qt::Key_X);
     }
 
-    // Paused, the reader reads nothing; Go empties what came meanwhile.
+    // Paused, the reader reads nothing: a line sent while it is parked waits
+    // whole in the port. Go empties what came meanwhile, so the first line
+    // shown is the one sent after Go.
     void pausedLinesNeverArrive() {
         Monitor m;
         QTest::keyClick(m.window.get(), Qt::Key_O);
         m.key(Qt::Key_P);
-        m.gps.send("$GPGGA,while paused*00\r\n");
-        QTest::qWait(100);
-        QVERIFY(m.lines().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(m.monitor()->reader().parked(), kHang);
+        const std::string held = "$GPGGA,while paused*00\r\n";
+        m.gps.send(held);
+        QTRY_COMPARE_WITH_TIMEOUT(m.gps.pendingInput(), int(held.size()), kHang);
         m.key(Qt::Key_G);
         m.gps.send("$GPGGA,after*00\r\n");
-        QTRY_COMPARE(m.lines(), QStringList{"$GPGGA,after*00"});
+        QTRY_VERIFY_WITH_TIMEOUT(!m.lines().isEmpty(), kHang);
+        QCOMPARE(m.lines(), QStringList{"$GPGGA,after*00"});
         m.key(Qt::Key_X);
     }
 

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -184,28 +186,33 @@ TEST_F(ScriptedEm61Reader, TwoSensorsAreHandedToTheTwoSensorHandler) {
     EXPECT_EQ(messagesSeen, std::vector<int>{WM_LX2_READING_2});
 }
 
+// Each frame is sent at a tick of its own and the next one only once the
+// reader has stamped it as the instrument's latest data, so every frame of a
+// case has been read (dispatched or not) before the messages are counted.
 TEST_F(ScriptedEm61Reader, OnlyEveryNthFrameIsDispatchedButEveryFrameCountsAsData) {
     const struct {
         int dispatchEvery;
         int frames;
         std::size_t dispatched;
     } cases[] = {{4, 12, 3}, {4, 11, 2}, {1, 5, 5}, {3, 9, 3}};
+    ManualClock clock(50'000);
     ASSERT_TRUE(reader.start());
     for (const auto& c : cases) {
         messagesSeen.clear();
         context.em61.dispatchEvery = c.dispatchEvery;
         context.em61.frameCounterReset = true;
-        const Tick before = context.logging.lastDataTick;
-        std::this_thread::sleep_for(5ms);
-        std::string stream;
-        for (int i = 0; i < c.frames; ++i) stream += wireFrame({});
-        // The stamp of the last frame moves even when it is not dispatched.
-        device.send(stream);
-        ui.pumpUntil([&] { return device.pendingInput() == 0; }, 5s);
-        ui.pumpFor(150ms);
+        for (int i = 0; i < c.frames; ++i) {
+            clock.advance(55);
+            const Tick sent = tickNow();
+            device.send(wireFrame({}));
+            ASSERT_TRUE(ui.pumpUntil([&] { return context.logging.lastDataTick == sent; }, 60s))
+                << c.dispatchEvery << " of " << c.frames << ": frame " << i << " counts as data";
+        }
+        channel.dispatchPending();
         EXPECT_EQ(messagesSeen.size(), c.dispatched) << c.dispatchEvery << " of " << c.frames;
-        EXPECT_NE(context.logging.lastDataTick.load(), before);
     }
+    reader.stop();  // before the clock it reads goes
+    reader.join();
 }
 
 TEST_F(ScriptedEm61Reader, ReadingsAreLoggedWithTheirOwnTicksOnlyFromTheStartOfLogging) {
@@ -303,28 +310,32 @@ TEST_F(ScriptedEm61Reader, StopWhileAFrameWaitsForTheUserInterfaceDoesNotDeadloc
     EXPECT_TRUE(messagesSeen.empty()) << "the waiting frame was given up, not handled later";
 }
 
+// A parked reader reads nothing: frames sent meanwhile are read whole by
+// another reader of the port. Resumed, it hands over what comes next.
 TEST_F(ScriptedEm61Reader, SuspendedReaderLeavesThePortAloneUntilResumed) {
+    const std::string held = wireFrame({.words = {1, 0, 0, 0}}) + wireFrame({.words = {2, 0, 0, 0}});
     ASSERT_TRUE(reader.start());
     reader.suspend();
-    EXPECT_TRUE(reader.waitParked(2s));
-    device.send(wireFrame({}) + wireFrame({}));
-    ui.pumpFor(300ms);
+    ASSERT_TRUE(reader.waitParked(60s));
+    device.send(held);
+    EXPECT_EQ(device.receiveOnSlave(held.size()), held) << "the parked reader took none of it";
+    channel.dispatchPending();
     EXPECT_TRUE(messagesSeen.empty());
-    EXPECT_GT(device.pendingInput(), 0) << "the bytes wait for whoever reads next";
     reader.resume();
-    EXPECT_TRUE(ui.pumpUntil([&] { return messagesSeen.size() == 2; }, 5s));
+    device.send(wireFrame({}) + wireFrame({}));
+    EXPECT_TRUE(ui.pumpUntil([&] { return messagesSeen.size() == 2; }, 60s));
 
     // Suspended by a handler: the reader parks at its next pass and reads
     // nothing more until it is resumed.
     afterMessage = [&] { reader.suspend(); };
     device.send(wireFrame({}));
-    EXPECT_TRUE(ui.pumpUntil([&] { return messagesSeen.size() == 3; }, 5s));
-    EXPECT_TRUE(reader.waitParked(2s));
+    ASSERT_TRUE(ui.pumpUntil([&] { return messagesSeen.size() == 3; }, 60s));
+    ASSERT_TRUE(reader.waitParked(60s));
     afterMessage = nullptr;
-    device.send(wireFrame({}) + wireFrame({}));
-    ui.pumpFor(200ms);
+    device.send(held);
+    EXPECT_EQ(device.receiveOnSlave(held.size()), held) << "the parked reader took none of it";
+    channel.dispatchPending();
     EXPECT_EQ(messagesSeen.size(), 3u);
-    EXPECT_GT(device.pendingInput(), 0);
     reader.stop();
     reader.join();
     EXPECT_FALSE(reader.running()) << "stop ends a suspended reader";
@@ -459,7 +470,9 @@ public:
         EXPECT_TRUE(started_) << error;
         if (started_) thread_ = std::thread([this] { simulator_.run(); });
     }
-    ~RunningSimulator() {
+    ~RunningSimulator() { stop(); }
+    // Ends the stand-in: its copy of what it sent is final once this returns.
+    void stop() {
         simulator_.requestStop();
         if (thread_.joinable()) thread_.join();
     }
@@ -491,11 +504,30 @@ std::string sentCopy(const std::filesystem::path& prefix, const char* device) {
 }
 
 // The frames a reader's framer finds in `bytes`.
-std::size_t framesIn(std::string_view bytes, std::string_view letters = EM61_STREAM_LETTERS) {
+std::vector<Em61Frame> framesOf(std::string_view bytes, std::string_view letters = EM61_STREAM_LETTERS) {
     Em61Framer framer(letters);
-    std::size_t frames = 0;
-    for (const char b : bytes) frames += framer.push(static_cast<uint8_t>(b)) == Em61Framer::Outcome::Frame;
+    std::vector<Em61Frame> frames;
+    for (const char b : bytes)
+        if (framer.push(static_cast<uint8_t>(b)) == Em61Framer::Outcome::Frame) frames.push_back(framer.frame());
     return frames;
+}
+std::size_t framesIn(std::string_view bytes, std::string_view letters = EM61_STREAM_LETTERS) {
+    return framesOf(bytes, letters).size();
+}
+
+// Frames as their bytes in hexadecimal, to compare and to print.
+std::vector<std::string> hex(const std::vector<Em61Frame>& frames) {
+    std::vector<std::string> out;
+    for (const Em61Frame& f : frames) {
+        std::string text;
+        for (const uint8_t b : f.bytes) {
+            char digits[4];
+            std::snprintf(digits, sizeof digits, "%02X ", b);
+            text += digits;
+        }
+        out.push_back(text);
+    }
+    return out;
 }
 
 // Every frame the instrument sent after answering the handshake is handed
@@ -600,95 +632,140 @@ protected:
         for (Em61Reader* r : {&stream, &polled, &wheel}) r->stop();
         for (Em61Reader* r : {&stream, &polled, &wheel}) r->join();
     }
+    // The user interface takes each frame handed over as it is.
     void onMessage(int message) {
         messagesSeen.push_back(message);
-        const Em61Readout r = handler.onMk2Reading();
-        if (r.mk2Reading) letters += r.mk2Reading->letter;
+        if (const std::optional<HandedFrame> h = context.em61.frameBuffer.pop()) handed.push_back(h->frame);
     }
-    // The switch of the logging screen: `from` parked, the command pair answered.
+    // The switch of the logging screen: `from` parked, the command pair
+    // answered, and after a pause the port emptied of what came meanwhile.
     bool switchOutput(Em61Reader& from, uint8_t command) {
         from.suspend();
-        EXPECT_TRUE(from.waitParked(2s));
-        return instrumentHandshake('H', command, 0, config, context, messages);
-    }
-    std::size_t countFor(std::chrono::milliseconds span) {
-        const std::size_t before = messagesSeen.size();
-        ui.pumpFor(span);
-        return messagesSeen.size() - before;
+        EXPECT_TRUE(from.waitParked(60s));
+        if (!instrumentHandshake('H', command, 0, config, context, messages)) return false;
+        busyWait(100);
+        context.ports.instrumentPort.load()->purge(PurgeQueue::Receive);
+        return true;
     }
 
     TempDataRoot root;
+    const std::filesystem::path sent = root.path() / "sent";  // the stand-in's copy of what it sent
     SurveyConfig config;
     SurveyContext context;
     RecordingMessages messages;
     RecordingSounds sounds;
     HandOverChannel channel;
-    Em61Handler handler{config, context, {sounds}};
     Em61Reader stream{config, context, channel, sounds, Em61Output::Stream};
     Em61Reader polled{config, context, channel, sounds, Em61Output::Polled};
     Em61Reader wheel{config, context, channel, sounds, Em61Output::Wheel};
     TestUiThread ui{channel, [this](int message) { onMessage(message); }};
     std::vector<int> messagesSeen;
-    std::string letters;
+    std::vector<Em61Frame> handed;
 };
 
-// "OK": a frame for each poll of the timer (played by the test), none
-// without one; the reader is ready for the next poll once it has handed the
-// frame over.
+// "OK": the instrument answers each poll of the timer (played by the test)
+// with a frame and sends nothing unasked; the reader hands each frame over
+// and only then is ready for the next poll. The test tries to poll twice at
+// every turn: a poll is taken only once the frame of the one before has been
+// read, and no frame is read without a poll. The frames handed over are, one
+// for one, those in the stand-in's copy of what it sent after its answer.
 TEST_F(Mk2ReaderTest, PolledReaderHandsOverOneFrameForEachPoll) {
-    RunningSimulator sim(simOptions({"--instrument", "em61-mk2", "--answer", "OK"}));
+    RunningSimulator sim(simOptions({"--instrument", "em61-mk2", "--answer", "OK", "--sent-copy", sent.string()}));
     ASSERT_TRUE(openInstrumentPort(config, context, messages, true));
     ASSERT_TRUE(instrumentHandshake('H', 'X', 0, config, context, messages));
     ASSERT_EQ(context.ports.handshakeMode, 1);
     ASSERT_TRUE(polled.start());
     ASSERT_TRUE(wheel.start(true));
-    EXPECT_TRUE(ui.pumpUntil([&] { return context.em61.readerReady.load(); }, 2s));
-    EXPECT_EQ(countFor(400ms), 0u) << "the instrument sends nothing unasked";
 
-    int polls = 0;
-    const auto end = SteadyClock::now() + 2s;
-    while (SteadyClock::now() < end) {
-        polls += pollEm61Mk2(context);
-        EXPECT_FALSE(pollEm61Mk2(context)) << "no second poll before the answer";
-        ui.pumpFor(100ms);
-    }
-    ui.pumpFor(200ms);
-    EXPECT_GE(polls, 12);
-    EXPECT_EQ(messagesSeen.size(), static_cast<std::size_t>(polls)) << "one frame per poll, every one handed over";
-    EXPECT_EQ(messagesSeen.front(), WM_EM61_READING);
-    EXPECT_TRUE(context.em61.readerReady);
-    EXPECT_EQ(letters.find_first_not_of('T'), std::string::npos);
-    EXPECT_EQ(countFor(400ms), 0u);
+    // Frames the reader has read: taken by this thread or waiting for it.
+    auto framesRead = [&] { return handed.size() + context.em61.frameBuffer.size(); };
+    constexpr std::size_t kPolls = 12;
+    std::size_t polls = 0;
+    auto poll = [&] {
+        if (!pollEm61Mk2(context)) return false;
+        ++polls;
+        EXPECT_GE(framesRead() + 1, polls) << "polled again before the answer";
+        return true;
+    };
+    ASSERT_TRUE(ui.pumpUntil(
+        [&] {
+            if (polls < kPolls && poll() && polls < kPolls) poll();
+            EXPECT_LE(framesRead(), polls) << "a frame without a poll";
+            return polls == kPolls && handed.size() == kPolls && context.em61.readerReady;
+        },
+        60s))
+        << polls << " polls, " << handed.size() << " frames handed over";
+    sim.stop();
+
+    const std::string copy = sentCopy(sent, "em61-mk2");
+    ASSERT_EQ(copy.substr(0, 2), "OK");
+    EXPECT_EQ(hex(handed), hex(framesOf(std::string_view(copy).substr(2))));
+    EXPECT_EQ(messagesSeen, std::vector<int>(kPolls, WM_EM61_READING));
+    for (const Em61Frame& f : handed) EXPECT_EQ(f.letter(), 'T');
 }
 
 // "OV" streams; "H","W" hands the port to the wheel reader (J frames as the
-// operator walks), "H","X" back to the streaming reader.
+// operator walks), "H","X" back to the streaming reader. Against the
+// stand-in's copy of what it sent, the frames each reader handed over are
+// one unbroken run of it, in order: the streaming reader's from the first
+// frame, the wheel reader's ending among the wheel frames, the streaming
+// reader's then among the stream that follows them. (What is on its way at
+// a switch is emptied from the port, as the logging screen does.)
 TEST_F(Mk2ReaderTest, WheelReaderTakesThePortWhileTheWheelTriggers) {
     RunningSimulator sim(simOptions({"--instrument", "em61-mk2", "--answer", "OV", "--speed", "4", "--wheel-step",
-                                     "0.5"}));
+                                     "0.5", "--sent-copy", sent.string()}));
     ASSERT_TRUE(openInstrumentPort(config, context, messages, true));
     ASSERT_TRUE(instrumentHandshake('H', 'X', 0, config, context, messages));
     ASSERT_EQ(context.ports.handshakeMode, 0);
     ASSERT_TRUE(stream.start());
     ASSERT_TRUE(wheel.start(true));
-    // 18 frames a second, four times faster.
-    EXPECT_GT(countFor(1000ms), 50u);
+    auto handedReach = [&](std::size_t count) { return ui.pumpUntil([&] { return handed.size() >= count; }, 60s); };
+    // A parked reader has posted every frame it read: they are all taken here.
+    auto framesSoFar = [&] {
+        channel.dispatchPending();
+        return handed.size();
+    };
+    ASSERT_TRUE(handedReach(10));
 
     ASSERT_TRUE(switchOutput(stream, 'W'));
-    busyWait(100);
+    const std::size_t streamed = framesSoFar();
     wheel.resume();
-    letters.clear();
-    const std::size_t wheelFrames = countFor(2000ms);
-    // 1 m/s, four times faster, a frame every 0.5 m: about 8 a second.
-    EXPECT_GT(wheelFrames, 10u);
-    EXPECT_LT(wheelFrames, 26u);
-    EXPECT_EQ(letters.find_first_not_of('J'), std::string::npos) << letters;
+    ASSERT_TRUE(handedReach(streamed + 5));
 
     ASSERT_TRUE(switchOutput(wheel, 'X'));
+    const std::size_t wheeled = framesSoFar();
     stream.resume();
-    letters.clear();
-    EXPECT_GT(countFor(1000ms), 50u);
-    EXPECT_EQ(letters.find_first_not_of('T'), std::string::npos) << letters;
+    ASSERT_TRUE(handedReach(wheeled + 10));
+    sim.stop();
+
+    const std::string copy = sentCopy(sent, "em61-mk2");
+    ASSERT_EQ(copy.substr(0, 2), "OV");
+    const std::vector<std::string> all = hex(framesOf(copy, EM61_WHEEL_LETTERS));
+    const std::vector<std::string> got = hex(handed);
+    auto isWheel = [](const std::string& frame) { return frame.starts_with("4A "); };  // "J"
+    const std::size_t wheelFrom = std::find_if(all.begin(), all.end(), isWheel) - all.begin();
+    const std::size_t wheelTo = std::find_if_not(all.begin() + wheelFrom, all.end(), isWheel) - all.begin();
+    ASSERT_LT(wheelFrom, wheelTo) << "the instrument sent wheel frames";
+    ASSERT_LT(wheelTo, all.size()) << "and streamed again";
+    // Where the frames handed over from `from` to `to` stand in the copy, as one run.
+    auto runIn = [&](std::size_t from, std::size_t to) -> std::optional<std::size_t> {
+        const auto at = std::search(all.begin(), all.end(), got.begin() + from, got.begin() + to);
+        if (at == all.end()) return std::nullopt;
+        return at - all.begin();
+    };
+
+    EXPECT_EQ(runIn(0, streamed), 0u) << "the stream from its first frame";
+    const std::optional<std::size_t> wheelRun = runIn(streamed, wheeled);
+    ASSERT_TRUE(wheelRun) << "the wheel reader's frames, unbroken";
+    // It starts at the wheel frames, or just before them with stream frames
+    // sent before the instrument took the command; it ends among them.
+    EXPECT_GE(*wheelRun + (wheeled - streamed), wheelFrom + 1);
+    EXPECT_LE(*wheelRun + (wheeled - streamed), wheelTo);
+    EXPECT_GE(*wheelRun, streamed) << "no stream frame handed over twice";
+    const std::optional<std::size_t> streamRun = runIn(wheeled, got.size());
+    ASSERT_TRUE(streamRun) << "the stream's frames after the wheel, unbroken";
+    EXPECT_GE(*streamRun, wheelTo);
+    EXPECT_EQ(messagesSeen, std::vector<int>(handed.size(), WM_EM61_READING));
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ TEST_F(MonitorReader, HandsLinesOverInOrderAndTellsWhenTheyWait) {
 TEST_F(MonitorReader, PausedItLeavesThePortAlone) {
     ASSERT_TRUE(reader.start());
     reader.pause();
+    ASSERT_TRUE(eventually([&] { return reader.parked(); }));
     const std::string held = "$GPGGA,held\r\n";
     pty.send(held);
     EXPECT_EQ(pty.receiveOnSlave(held.size()), held) << "the paused reader took none of it";

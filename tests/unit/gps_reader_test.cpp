@@ -399,7 +399,9 @@ TEST_F(GpsReaderRig, SilenceBreaksTheLinkEveryPeriodUntilLinesReturn) {
 
 // The half line the old port left is not glued to the first bytes of the
 // port opened again: what follows is a line of its own (a raw line here),
-// no position made of two halves.
+// no position made of two halves. The position sent next is the first one
+// handed over: positions are handed over in order, so one glued together
+// before it would have come first.
 TEST_F(GpsReaderRig, APortOpenedAgainStartsAFreshLine) {
     setLogging(true);
     startReader(1);
@@ -411,11 +413,14 @@ TEST_F(GpsReaderRig, APortOpenedAgainStartsAFreshLine) {
     ASSERT_TRUE(eventually([&] { return !context.gpsReader.gpsLinkBroken && context.ports.gpsPortState == 2; }));
     sendLine(kGga.substr(half));
     ASSERT_TRUE(writtenCountReaches(2));
-    std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(ui.seen().empty()) << "no position was handed over";
     const Written raw = written()[1];
     EXPECT_EQ(raw.first, '?');
     EXPECT_EQ(raw.sentence, kGga.substr(half));
+
+    const std::string next = withChecksum("GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+    sendLine(next);
+    ASSERT_TRUE(eventually([&] { return !ui.seen().empty() && ui.seen().back().sentence == next; }));
+    EXPECT_EQ(ui.seen(), (std::vector<UiThread::Seen>{{WM_GPS_FIX, next}})) << "no position before it";
 }
 
 // The window does not take the sentences for a while: the reader reads on

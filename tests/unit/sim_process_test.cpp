@@ -43,19 +43,38 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
     return condition();
 }
 
-std::string readFor(int fd, std::chrono::milliseconds span) {
+// The first `lines` whole lines that come after the first line feed (the
+// line before it may be cut); fewer only when the port stays silent for long.
+std::string readLines(int fd, size_t lines) {
     std::string got;
-    const auto end = Clock::now() + span;
-    while (Clock::now() < end) {
+    size_t from = std::string::npos;  // just after the first line feed
+    size_t to = std::string::npos;    // just after the last line feed wanted
+    while (to == std::string::npos) {
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0 || !(p.revents & POLLIN)) continue;
+        if (poll(&p, 1, 30'000) <= 0 || !(p.revents & POLLIN)) return {};
         char buffer[512];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
+        if (n <= 0) return {};
         got.append(buffer, static_cast<size_t>(n));
+        if (from == std::string::npos && (from = got.find('\n')) != std::string::npos) ++from;
+        if (from == std::string::npos) continue;
+        size_t end = from;
+        for (size_t i = 0; i < lines && end != std::string::npos; ++i)
+            if ((end = got.find('\n', end)) != std::string::npos) ++end;
+        to = end;
     }
-    return got;
+    return got.substr(from, to - from);
 }
+
+// Ends the child on the way out when the test stops early.
+struct ChildGuard {
+    pid_t pid;
+    ~ChildGuard() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
 
 TEST(SimProcess, DefaultRunRegistersPortsSendsMovingGgaAndCleansUpOnSigterm) {
     test::TempDataRoot root;
@@ -65,9 +84,10 @@ TEST(SimProcess, DefaultRunRegistersPortsSendsMovingGgaAndCleansUpOnSigterm) {
         execl(VELOX_SIM_BIN, VELOX_SIM_BIN, "--quiet", static_cast<char*>(nullptr));
         _exit(127);
     }
+    ChildGuard guard{child};
     const auto com4 = portMapEntry(3);
     const auto com6 = portMapEntry(5);
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::is_symlink(com4) && std::filesystem::is_symlink(com6); }, 5s));
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::is_symlink(com4) && std::filesystem::is_symlink(com6); }, 30s));
 
     const int fd = ::open(com6.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -76,7 +96,8 @@ TEST(SimProcess, DefaultRunRegistersPortsSendsMovingGgaAndCleansUpOnSigterm) {
     cfmakeraw(&t);
     tcsetattr(fd, TCSANOW, &t);
     tcflush(fd, TCIFLUSH);
-    const std::string stream = readFor(fd, 3500ms);
+    constexpr size_t kFixes = 4;
+    const std::string stream = readLines(fd, kFixes);
     ::close(fd);
 
     std::vector<GpsFix> fixes;
@@ -84,14 +105,15 @@ TEST(SimProcess, DefaultRunRegistersPortsSendsMovingGgaAndCleansUpOnSigterm) {
     const GpsSentenceFormat& format = configureGpsFormat(1, 0);
     std::istringstream in(stream);
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] != '$') continue;  // a partial first line
+        ASSERT_TRUE(line.ends_with('\r')) << line;
+        line.pop_back();
         EXPECT_TRUE(checksumMatches(line)) << line;
         EXPECT_EQ(classifyGpsLine(line, format), GpsLineKind::Position) << line;
         fixes.push_back(decodeGpsFix(line, format, config, 0));
     }
-    ASSERT_GE(fixes.size(), 3u);
-    EXPECT_LE(fixes.size(), 4u);
+    // Whole lines, one position each; consecutive ones a second apart in
+    // the receiver's time: none missing or repeated.
+    ASSERT_EQ(fixes.size(), kFixes);
     SurveyZone zone;
     UtmCoordinates previous{};
     for (size_t i = 0; i < fixes.size(); ++i) {
@@ -100,7 +122,8 @@ TEST(SimProcess, DefaultRunRegistersPortsSendsMovingGgaAndCleansUpOnSigterm) {
         EXPECT_NEAR(here.easting, 500000.0, 50.0);  // the default site at 45° N 9° E
         EXPECT_NEAR(here.northing, 4982950.4, 100.0);
         if (i > 0) {
-            EXPECT_NEAR(*fixes[i].utcSeconds - *fixes[i - 1].utcSeconds, 1.0, 1e-6);
+            // The receiver starts at the current time of day: a step may pass midnight.
+            EXPECT_NEAR(std::fmod(*fixes[i].utcSeconds - *fixes[i - 1].utcSeconds + 86400.0, 86400.0), 1.0, 1e-6);
             EXPECT_GT(std::hypot(here.easting - previous.easting, here.northing - previous.northing), 0.5);
         }
         previous = here;
@@ -108,7 +131,8 @@ TEST(SimProcess, DefaultRunRegistersPortsSendsMovingGgaAndCleansUpOnSigterm) {
 
     ASSERT_EQ(kill(child, SIGTERM), 0);
     int status = 0;
-    ASSERT_TRUE(waitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 5s));
+    ASSERT_TRUE(waitFor([&] { return waitpid(child, &status, WNOHANG) == child; }, 30s));
+    guard.pid = 0;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(std::filesystem::exists(com4) || std::filesystem::is_symlink(com4));

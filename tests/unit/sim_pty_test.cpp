@@ -10,6 +10,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -22,6 +25,7 @@
 #include "serial/ports.h"
 #include "serial_pty.h"
 #include "test_support.h"
+#include "tools/sim/em61_encoder.h"
 #include "tools/sim/simulator.h"
 
 namespace velox::sim {
@@ -112,27 +116,60 @@ std::string handshake(const ProgramPort& port) {
     return port.read(200ms);
 }
 
-TEST(SimPty, AnswersTheHandshakeAsConfiguredThenStreamsAboutEighteenFramesASecond) {
+// Waits until `condition` holds; the deadline only ends a test that would
+// otherwise hang.
+bool eventually(const std::function<bool()>& condition) {
+    const auto end = Clock::now() + 30s;
+    while (!condition()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// What the stand-in put on the line (its --sent-copy file), read back.
+std::string sentCopy(const std::filesystem::path& prefix, const char* device) {
+    std::ifstream in(prefix.string() + "." + device, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The program's side reads exactly what the stand-in's copy says it sent:
+// nothing before the handshake (the copy is still empty once half a second
+// of the stand-in's time has passed), then the answer as configured, then
+// nothing but whole frames. (Their rate is tested on the stand-in's own
+// clock, without real time.)
+TEST(SimPty, AnswersTheHandshakeAsConfiguredThenStreamsFrames) {
     const struct {
         const char* answer;
         std::string reply;
     } cases[] = {{"OK", "OK"}, {"OV", "OV"}, {"none", ""}};
     for (const auto& c : cases) {
         test::TempDataRoot root;
+        const std::filesystem::path sent = root.path() / "sent";
         std::string error;
-        RunningSimulator sim(*parseOptions({"--answer", c.answer, "--no-gps"}, error));
+        RunningSimulator sim(*parseOptions({"--answer", c.answer, "--no-gps", "--sent-copy", sent.string()}, error));
         ProgramPort port(3);
         ASSERT_TRUE(port.open());
-        EXPECT_TRUE(port.read(300ms).empty()) << "silent until asked";
-        const std::string first = handshake(port);
-        EXPECT_EQ(first.substr(0, c.reply.size()), c.reply) << c.answer;
-        const auto start = Clock::now();
-        const std::string stream = port.read(2000ms);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        const double rate = framesIn(stream) / seconds;
-        // 18.16 per second; wide margins for a loaded machine.
-        EXPECT_GT(rate, 15.0) << c.answer;
-        EXPECT_LT(rate, 21.0) << c.answer;
+        ASSERT_TRUE(eventually([&] { return toSeconds((*sim).simNow()) > 0.5; }));
+        EXPECT_EQ(sentCopy(sent, "em61-lx2"), "") << c.answer << ": silent until asked";
+
+        // The program's start: "H", 40 ms, "X".
+        port.send("H");
+        std::this_thread::sleep_for(40ms);
+        port.send("X");
+        std::string got;
+        constexpr int kFrames = 10;
+        ASSERT_TRUE(eventually([&] {
+            got += port.read(10ms);
+            return got.size() >= c.reply.size() + kFrames * EM61_WIRE_BYTES;
+        })) << c.answer;
+        std::string copy;
+        ASSERT_TRUE(eventually([&] { return (copy = sentCopy(sent, "em61-lx2")).size() >= got.size(); }));
+
+        EXPECT_EQ(copy.substr(0, got.size()), got) << c.answer << ": what the program read is what was sent";
+        EXPECT_EQ(got.substr(0, c.reply.size()), c.reply) << c.answer;
+        const std::string stream = got.substr(c.reply.size());
+        EXPECT_EQ(framesIn(stream), static_cast<int>(stream.size() / EM61_WIRE_BYTES)) << c.answer << ": whole frames";
     }
 }
 
