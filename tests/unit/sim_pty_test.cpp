@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -170,6 +171,57 @@ TEST(SimPty, AnswersTheHandshakeAsConfiguredThenStreamsFrames) {
         EXPECT_EQ(got.substr(0, c.reply.size()), c.reply) << c.answer;
         const std::string stream = got.substr(c.reply.size());
         EXPECT_EQ(framesIn(stream), static_cast<int>(stream.size() / EM61_WIRE_BYTES)) << c.answer << ": whole frames";
+    }
+}
+
+// The stand-in's copy of what it sent comes with the tick each write was on
+// the line by, and where the copy then ended; the campaigns' check of what a
+// pause must keep relies on both. Nothing goes out before the program asks,
+// so no write may be stamped before the test's "H"; a second run appends to
+// the copy, and its offsets go on from the first run's end.
+TEST(SimPty, TheSentCopyTellsWhenEachWriteWasOnTheLine) {
+    const auto tick = [] {
+        return static_cast<uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+    };
+    const auto whole = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    test::TempDataRoot root;
+    const std::filesystem::path prefix = root.path() / "sent";
+    std::size_t copied = 0;
+    std::size_t timeLines = 0;
+    for (int run = 0; run < 2; ++run) {
+        SimOptions options = defaults();
+        options.gps = false;
+        options.sentCopy = prefix;
+        const uint32_t asked = tick();
+        {
+            RunningSimulator sim(options);
+            ProgramPort port(3);
+            ASSERT_TRUE(port.open());
+            EXPECT_GT(framesIn(handshake(port) + port.read(500ms)), 0) << "run " << run;
+        }
+        const uint32_t ended = tick();
+        const std::string copy = whole(prefix.string() + ".em61-lx2");
+        std::istringstream times(whole(prefix.string() + ".em61-lx2.times"));
+        uint32_t previousTick = asked;
+        std::size_t previousEnd = copied, lines = 0;
+        unsigned long at = 0, end = 0;
+        for (std::size_t line = 0; times >> at >> end; ++line) {
+            if (line < timeLines) continue;  // the first run's
+            ++lines;
+            EXPECT_GE(static_cast<int32_t>(at - previousTick), 0) << "run " << run << ", write " << line;
+            EXPECT_GT(end, previousEnd) << "run " << run << ", write " << line;
+            previousTick = static_cast<uint32_t>(at);
+            previousEnd = end;
+        }
+        EXPECT_GE(static_cast<int32_t>(ended - previousTick), 0) << "run " << run;
+        EXPECT_GT(lines, 1u) << "run " << run << ": the answer and frames";
+        EXPECT_EQ(previousEnd, copy.size()) << "run " << run << ": the last write ends the copy";
+        copied = copy.size();
+        timeLines += lines;
     }
 }
 

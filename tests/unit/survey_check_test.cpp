@@ -198,6 +198,57 @@ TEST(SurveyCheck, EachKindOfDamageIsCaught) {
     }
 }
 
+// When the stand-in sent each frame of twoStretches(): frame n on the line
+// by tick 990 + 100 n, ten before the program reads it; the "OK" before the
+// frames went without a time line.
+std::string sendTimes() {
+    std::string times;
+    for (int n = 0; n < 25; ++n) times += std::to_string(990 + 100 * n) + " " + std::to_string(2 + 15 * (n + 1)) + "\n";
+    return times;
+}
+
+// The end of a stretch: frames sent at least END_SLACK_MS before the pause's
+// record (tick 2000 for the first stretch) were read before it, so the
+// readings due among them belong in the stretch. Frames sent later, or during
+// a stall of the whole program that ended too late, may have been read after
+// the pause. Readings are erased from the first stretch (frames 0-9).
+TEST(SurveyCheck, ReadingsMissingAtTheEndOfAStretchBeforeItsPauseAreLost) {
+    static_assert(END_SLACK_MS == 250, "the cases place the frames around 250 ms before the pause");
+    struct Case {
+        const char* name;
+        int every;
+        std::vector<int> erased;  // readings (by frame) taken out of the file
+        std::vector<TickWindow> excused, stalled;
+        bool timesKnown;
+        uint64_t lost, excusedCount;
+    };
+    const std::vector<Case> cases{
+        {"nothing missing", 1, {}, {}, {}, true, 0, 0},
+        // Frames 5-7 went by tick 1690, 8 and 9 within 250 ms of the pause.
+        {"the last five readings", 1, {5, 6, 7, 8, 9}, {}, {}, true, 3, 0},
+        {"only those sent within the slack", 1, {8, 9}, {}, {}, true, 0, 0},
+        {"the last five, in a window", 1, {5, 6, 7, 8, 9}, {{1450, 1500}}, {}, true, 0, 3},
+        {"the last five, the program stopped until 1800", 1, {5, 6, 7, 8, 9}, {}, {{1400, 1800}}, true, 0, 0},
+        {"the last five, the program stopped until 1600", 1, {5, 6, 7, 8, 9}, {}, {{1400, 1600}}, true, 3, 0},
+        {"the last five, no times known", 1, {5, 6, 7, 8, 9}, {}, {}, false, 0, 0},
+        {"one inside, none at the end", 1, {4}, {}, {}, true, 1, 0},
+        // Readings of frames 0, 4 and 8: with 4 and 8 gone, frames 1-7 were
+        // read, and frame 4's reading was due but not yet frame 8's.
+        {"every fourth frame, the last two readings", 4, {4, 8}, {}, {}, true, 1, 0},
+        {"every fourth frame, the last reading", 4, {8}, {}, {}, true, 0, 0},
+    };
+    const std::string times = sendTimes();
+    for (const Case& c : cases) {
+        Survey s = twoStretches(c.every);
+        for (const int n : c.erased) s.records.erase(s.records.begin() + static_cast<long>(readingAt(s, n)));
+        const SurveyFigures f =
+            checkSurvey(s.file(), s.sentEm, s.sentGps, c.excused, {c.timesKnown ? times : "", c.stalled});
+        EXPECT_EQ(f.lost, c.lost) << c.name << ": " << f.summary() << (f.problems.empty() ? "" : "\n" + f.problems[0]);
+        EXPECT_EQ(f.excused, c.excusedCount) << c.name << ": " << f.summary();
+        EXPECT_EQ(f.corrupt, 0u) << c.name << ": " << f.summary();
+    }
+}
+
 // A reader that opens its port in the middle of a line writes the end of
 // that line as a raw group; the whole line never follows.
 TEST(SurveyCheck, TheEndOfALineCaughtMidWayIsAFragmentNotDamage) {

@@ -51,6 +51,7 @@ start_run() {
     run=$1
     shift
     mkdir -p "$run"
+    stalls=()
     "$bin/velox-sim" --quiet --sent-copy "$run/sent" "$@" </dev/null >"$run/sim.log" 2>&1 &
     sim=$!
     run_pids=("$sim")
@@ -124,6 +125,7 @@ check_data_file_quietly() {
     shift
     local excuses=() window
     for window in "$@"; do excuses+=(--excuse "$window"); done
+    for window in "${stalls[@]}"; do excuses+=(--stalled "$window"); done
     local size
     size=$(stat -c %s "$file")
     if [ $((size % 27)) -ne 0 ]; then
@@ -200,6 +202,52 @@ descriptor_count() { ls "/proc/$1/fd" | wc -l; }
 thread_count() { ls "/proc/$1/task" | wc -l; }
 
 now_tick() { "$bin/velox-survey-check" --tick; }
+
+# A pause storm, while logging: the program is held still for $2 ms, so that
+# what the devices send piles up, and the pause key is pressed meanwhile,
+# queued behind it. Kind $1 "window" holds only the window's thread (with
+# velox-stall-thread): the readers read on and hand everything over to the
+# hung window, and the pause must put what they read before it into the
+# stretch it ends. Kind "program" stops the whole program (SIGSTOP): the
+# frames wait on the line, and the stall goes into $stalls (FROM-TO ticks)
+# for the check, since nothing sent then could be read before its end.
+# storm_begin returns once the key is pressed, storm_end once the program
+# runs again; storm_go then presses Go.
+stalls=()
+storm_begin() {
+    storm_kind=$1
+    storm_ms=$2
+    timeout 10 xdotool windowfocus --sync "$window" 2>/dev/null || true
+    if [ "$storm_kind" = window ]; then
+        "$bin/velox-stall-thread" "$program" "$storm_ms" >"$run/stall" 2>&1 &
+        stall_pid=$!
+        wait_for 5 grep -q '^stalled' "$run/stall" || { why="the window was not held: $(cat "$run/stall")"; return 1; }
+    else
+        storm_from=$(now_tick)
+        kill -STOP "$program"
+    fi
+    xdotool key space
+}
+storm_end() {
+    if [ "$storm_kind" = window ]; then
+        wait "$stall_pid" || { why="the window was not let go: $(cat "$run/stall")"; return 1; }
+        stall_pid=""
+    else
+        sleep "$(awk -v ms="$storm_ms" 'BEGIN { printf "%.3f", ms / 1000 }')"
+        kill -CONT "$program"
+        stalls+=("$storm_from-$(now_tick)")
+    fi
+}
+storm_go() {
+    sleep_ms_between 300 800
+    press g
+}
+# A whole storm of a random kind and length (200-1500 ms); returns 1 with
+# the reason in $why when the window could not be held.
+storm_kinds=(window program)
+pause_storm() {
+    storm_begin "${storm_kinds[$((RANDOM % 2))]}" "$(random_between 200 1500)" && storm_end && storm_go
+}
 # A random number from $1 to $2.
 random_between() { echo $(( $1 + RANDOM % ($2 - $1 + 1) )); }
 # Sleeps a random time from $1 to $2 milliseconds.

@@ -2,10 +2,13 @@
 # Random kills: runs of velox61lx2 logging against velox-sim (two sensors,
 # GPS at 10 Hz), each killed with SIGKILL at a random moment of a survey:
 # while the data file is created, while logging, inside a pause, inside a
-# line start, or after logging resumed. After each kill the file must be
-# whole records that the program's own reader reads to the end, and every
-# record what the stand-in sent, in order, with nothing missing within a
-# stretch of logging. A killed file that passed is then continued in a new
+# line start, after logging resumed, or (a quarter of the runs) inside a
+# pause storm: while logging, the program held still briefly with the pause
+# key queued behind what its devices sent, then Go, a few times over. After
+# each kill the file must be whole records that the program's own reader
+# reads to the end, and every record what the stand-in sent, in order, with
+# nothing missing within a stretch of logging nor at the end of one that a
+# pause closed. A killed file that passed is then continued in a new
 # run against a fresh stand-in: chosen in the save dialog, a few seconds
 # logged, the program left cleanly. Its killed bytes must stay as they
 # were, the continuation header follow them on a record boundary, the whole
@@ -18,7 +21,7 @@ set -euo pipefail
 runs=${1:-3}
 source "$(dirname "$0")/common.sh"
 
-phases=(create logging pause line resume)
+phases=(create logging pause line resume storm)
 declare -A killed_in=()
 empty_files=0
 no_file=0
@@ -45,6 +48,10 @@ survey_until_killed() {
         sleep_ms_between 200 6000
         return
     fi
+    if [ "$phase" = storm ]; then
+        storm_until_killed
+        return
+    fi
     sleep_ms_between 2000 4000
     press space
     if [ "$phase" = pause ]; then
@@ -63,6 +70,28 @@ survey_until_killed() {
     sleep 0.5
     press g
     sleep_ms_between 200 3000
+}
+
+# Pause storms (see common.sh), the last one cut by the kill: while the
+# program is held, once it runs again, or once Go is pressed. Returns 1 with
+# the reason in $why when a storm could not be made.
+storm_until_killed() {
+    local storms
+    storms=$(random_between 1 3)
+    for _ in $(seq $((storms - 1))); do
+        sleep_ms_between 500 2500
+        pause_storm || return 1
+    done
+    sleep_ms_between 500 2500
+    local ms
+    ms=$(random_between 200 1500)
+    storm_begin "${storm_kinds[$((RANDOM % 2))]}" "$ms" || return 1
+    case $((RANDOM % 3)) in
+        0) sleep_ms_between 0 "$ms" ;;
+        1) storm_end || return 1; sleep_ms_between 0 500 ;;
+        2) storm_end || return 1; storm_go; sleep_ms_between 0 1000 ;;
+    esac
+    storms_made=$((storms_made + storms))
 }
 
 # The records a data file of the program begins with, which it checks
@@ -180,8 +209,10 @@ run_failed() {
     bad=1
 }
 
+storms_made=0
 for n in $(seq "$runs"); do
-    phase=${phases[$((RANDOM % ${#phases[@]}))]}
+    # A quarter of the runs are killed in a storm, the others evenly in the other phases.
+    if [ $((RANDOM % 4)) -eq 0 ]; then phase=storm; else phase=${phases[$((RANDOM % (${#phases[@]} - 1)))]}; fi
     start_run "$runs_dir/kill-$n" --rate 10 --seed "$n"
     sleep 1
     why=""
@@ -189,6 +220,8 @@ for n in $(seq "$runs"); do
     survey_until_killed "$phase" || why="the survey did not reach the kill: $why"
     kill -0 "$program" 2>/dev/null || why+="${why:+; }the program ended before the kill"
     kill -9 "$program" 2>/dev/null || true
+    # A stall cut short by the kill: the holder sees the program gone.
+    [ -z "${stall_pid:-}" ] || { wait "$stall_pid" 2>/dev/null || true; stall_pid=""; }
     stop_run
     killed_in[$phase]=$(( ${killed_in[$phase]:-0} + 1 ))
     [ -z "$why" ] || run_failed "$why"
@@ -214,7 +247,7 @@ for n in $(seq "$runs"); do
     rm -rf "$run"
 done
 
-summary="runs=$runs kills=$runs failed_runs=$failed"
+summary="runs=$runs kills=$runs failed_runs=$failed storms=$storms_made"
 for phase in "${phases[@]}"; do summary+=" in_$phase=${killed_in[$phase]:-0}"; done
 say "=== kills: $summary no_file=$no_file empty_files=$empty_files continued=$continued" \
     "not_continuable=$not_continuable records=$(figure records) readings=$(figure readings)" \

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -25,6 +26,7 @@ constexpr std::string_view READING_LETTERS = "TDEFMNPQ";
 
 struct SentFrames {
     std::vector<std::string> keys;
+    std::vector<std::size_t> ends;  // where each frame ends on the line
     int lowestCurrent = std::numeric_limits<int>::max();
     int highestCurrent = std::numeric_limits<int>::min();
 };
@@ -38,6 +40,7 @@ SentFrames framesOf(std::string_view line) {
             continue;
         }
         sent.keys.emplace_back(line.substr(i, FRAME_KEY));
+        sent.ends.push_back(i + FRAME_WIRE);
         const int current = static_cast<int16_t>((at(10) << 8) | at(11));
         sent.lowestCurrent = std::min(sent.lowestCurrent, current);
         sent.highestCurrent = std::max(sent.highestCurrent, current);
@@ -64,6 +67,34 @@ std::vector<std::string> linesOf(std::string_view line) {
         }
     }
     return lines;
+}
+
+// From when on the program could read each frame: the tick its last byte
+// was on the line by, or the end of a stall of the program that tick lies
+// in. Unknown (empty) without the times of the writes.
+std::vector<std::optional<uint32_t>> readableTicks(const std::vector<std::size_t>& ends, const FrameTimes& times) {
+    std::vector<std::pair<uint32_t, std::size_t>> writes;  // (tick, the copy's end after the write)
+    for (std::size_t at = 0; at < times.writes.size();) {
+        std::size_t end = times.writes.find('\n', at);
+        if (end == std::string_view::npos) end = times.writes.size();  // a line cut by a kill
+        unsigned long tick = 0, offset = 0;
+        char extra = 0;
+        if (std::sscanf(std::string(times.writes.substr(at, end - at)).c_str(), "%lu %lu%c", &tick, &offset, &extra) == 2)
+            writes.emplace_back(static_cast<uint32_t>(tick), offset);
+        at = end + 1;
+    }
+    std::vector<std::optional<uint32_t>> readable(ends.size());
+    if (writes.empty()) return readable;
+    std::size_t w = 0;
+    for (std::size_t f = 0; f < ends.size(); ++f) {
+        while (w < writes.size() && writes[w].second < ends[f]) ++w;
+        if (w == writes.size()) break;
+        uint32_t tick = writes[w].first;
+        for (const TickWindow& stall : times.stalled)
+            if (tick >= stall.from && tick <= stall.to) tick = stall.to;
+        readable[f] = tick;
+    }
+    return readable;
 }
 
 std::optional<uint32_t> tickOf(std::string_view record) {
@@ -118,11 +149,20 @@ public:
         return true;
     }
 
+    // When each item could first be read (unknown: empty or nullopt); with
+    // it, the ends of the stretches that a pause closed are checked too.
+    void setReadableTicks(std::vector<std::optional<uint32_t>> ticks) { readable_ = std::move(ticks); }
+    // Stretch `stretch` was closed by a pause whose record, at `recordIndex`, carries `tick`.
+    void pausedAt(uint64_t stretch, uint32_t tick, std::size_t recordIndex) {
+        pauses_.push_back({stretch, tick, recordIndex});
+    }
+
     // Counts what is missing between the records, with the step that
     // records are written at: `every`, or when 0 the step seen most.
     void countMissing(std::size_t every) {
         if (every == 0) every = mostCommonStep();
         const std::vector<std::size_t> items = cheapestPath(every);
+        countMissingAtPauses(items, every);
         for (std::size_t r = 1; r < records_.size(); ++r) {
             const Record& a = records_[r - 1];
             const Record& b = records_[r];
@@ -142,6 +182,41 @@ public:
         }
     }
 
+    // After the last record of a stretch that a pause closed: items that
+    // could be read END_SLACK_MS before the pause's record were read before
+    // the pause, and the records due among them are missing. A stretch
+    // without records is left out: where its steps would fall is unknown.
+    void countMissingAtPauses(const std::vector<std::size_t>& items, std::size_t every) {
+        if (readable_.empty()) return;
+        for (const Pause& pause : pauses_) {
+            std::optional<std::size_t> last;
+            for (std::size_t r = 0; r < records_.size(); ++r)
+                if (records_[r].stretch == pause.stretch) last = r;
+            if (!last) continue;
+            std::size_t due = 0;
+            uint32_t latest = 0;
+            for (std::size_t j = items[*last] + 1; j < size_ && j < readable_.size() && readable_[j]; ++j) {
+                if (static_cast<int32_t>(pause.tick - *readable_[j]) < static_cast<int32_t>(END_SLACK_MS)) break;
+                ++due;
+                latest = *readable_[j];
+            }
+            const uint64_t missing = due / every;
+            if (missing == 0) continue;
+            const Record& a = records_[*last];
+            if (inWindow(a.tick, pause.tick)) {
+                figures_.excused += missing;
+            } else {
+                figures_.lost += missing;
+                note(figures_, std::to_string(missing) + " " + what_ + " missing at the end of the stretch before " +
+                                   "the pause at record " + std::to_string(pause.recordIndex) + " (tick " +
+                                   std::to_string(pause.tick) + "): " + std::to_string(due) +
+                                   " sent after record " + std::to_string(a.recordIndex) +
+                                   " could be read by tick " + std::to_string(latest) + ", one in " +
+                                   std::to_string(every) + " due");
+            }
+        }
+    }
+
     static void note(SurveyFigures& figures, std::string problem) {
         if (figures.problems.size() < MAX_PROBLEMS) figures.problems.push_back(std::move(problem));
     }
@@ -154,6 +229,11 @@ private:
         std::vector<std::size_t> candidates;  // ascending; the first is the earliest possible item
         uint32_t tick;
         uint64_t stretch;
+        std::size_t recordIndex;
+    };
+    struct Pause {
+        uint64_t stretch;
+        uint32_t tick;
         std::size_t recordIndex;
     };
 
@@ -216,17 +296,21 @@ private:
     SurveyFigures& figures_;
     std::size_t next_ = 0;
     std::vector<Record> records_;
+    std::vector<std::optional<uint32_t>> readable_;
+    std::vector<Pause> pauses_;
 };
 
 class FileCheck {
 public:
     FileCheck(std::string_view file, std::string_view sentEm, std::string_view sentGps,
-              const std::vector<TickWindow>& excused)
+              const std::vector<TickWindow>& excused, const FrameTimes& frameTimes)
         : file_(file),
           frames_(framesOf(sentEm)),
           lines_(linesOf(sentGps)),
           readings_(frames_.keys.size(), "readings", excused, figures_),
-          sentences_(lines_.size(), "GPS lines", excused, figures_) {}
+          sentences_(lines_.size(), "GPS lines", excused, figures_) {
+        readings_.setReadableTicks(readableTicks(frames_.ends, frameTimes));
+    }
 
     SurveyFigures run() {
         count_ = file_.size() / RECORD;
@@ -357,6 +441,7 @@ private:
             logging_ = true;
             ++stretch_;
         } else if (text == "PAUSED" || text == "PAUSED BMP") {
+            if (logging_ && tick) readings_.pausedAt(stretch_, *tick, i);
             logging_ = false;
             ++stretch_;
         } else if (text.size() == 11 && text.substr(1, 9) == "CONN BRK " && text[0] == text[10] && text[0] >= '0' &&
@@ -412,8 +497,8 @@ std::string SurveyFigures::summary() const {
 }
 
 SurveyFigures checkSurvey(std::string_view file, std::string_view sentEm, std::string_view sentGps,
-                          const std::vector<TickWindow>& excused) {
-    return FileCheck(file, sentEm, sentGps, excused).run();
+                          const std::vector<TickWindow>& excused, const FrameTimes& frameTimes) {
+    return FileCheck(file, sentEm, sentGps, excused, frameTimes).run();
 }
 
 }  // namespace velox::reliability

@@ -7,6 +7,12 @@
 // are expected (a full disk, an unplugged port). The program writes every
 // n-th frame as a reading; n is the step seen most between readings.
 //
+// When the times the frames were sent are known, the end of each stretch
+// that a pause closes is checked too: a frame whose last byte was on the
+// line END_SLACK_MS before the pause's own record, while the program ran,
+// was read before the pause, and the readings due among such frames after
+// the stretch's last one are missing.
+//
 // Written from the instrument's and the receiver's side of the line, with
 // nothing from the program's own readers, so that a fault there cannot hide
 // itself in the check.
@@ -26,6 +32,24 @@ uint32_t tickNow();
 struct TickWindow {
     uint32_t from = 0;
     uint32_t to = 0;
+};
+
+// How long before the tick of a "PAUSED" record a frame must have been sent
+// to count as read before the pause: the line and the reader's wake-up, and
+// the handling of what waited for the window, which the pause does between
+// its own tick and writing its record.
+inline constexpr uint32_t END_SLACK_MS = 250;
+
+// When the instrument's frames went on the line, for the check of the end
+// of each stretch.
+struct FrameTimes {
+    // velox-sim's --sent-copy times of the instrument's line: "TICK OFFSET"
+    // lines, the tick once the copy reached OFFSET bytes. Empty: unknown,
+    // and the ends of stretches are not checked.
+    std::string_view writes;
+    // Ticks in which the whole program stood still (stopped by a signal):
+    // a frame sent then can be read only from the end of the window on.
+    std::vector<TickWindow> stalled;
 };
 
 struct SurveyFigures {
@@ -49,6 +73,6 @@ struct SurveyFigures {
 // `file` the data file's bytes; `sentEm` and `sentGps` what the stand-in
 // sent on each line (either may be empty when that device was off).
 SurveyFigures checkSurvey(std::string_view file, std::string_view sentEm, std::string_view sentGps,
-                          const std::vector<TickWindow>& excused);
+                          const std::vector<TickWindow>& excused, const FrameTimes& frameTimes = {});
 
 }  // namespace velox::reliability

@@ -6,7 +6,10 @@
 # moments and for random times. The program must not crash or hang, record
 # a connection break for each outage it can notice, resume its readings and
 # positions after each, and write nothing corrupt; nothing may be missing
-# outside the outages and the time the program needs to notice them.
+# outside the outages and the time the program needs to notice them. Between
+# the outages, pause storms (see common.sh) hold the program still with the
+# pause key queued behind what the devices send, then Go; nothing read before
+# each pause may be missing from the stretch it ends.
 #   unplugs.sh [UNPLUGS]   (3: an unplug of each port, one of both and a silence of each)
 set -euo pipefail
 wanted=${1:-3}
@@ -18,6 +21,8 @@ kinds=(em-unplug gps-unplug em-off gps-off both)
 FIRST_AT=24       # seconds of the stand-in's time: logging runs by then
 NOTICE_MS=1000    # an outage may begin to cost records this much before it
 RECOVERY_MS=8000  # and may go on costing records this long after it
+STORM_MS=4000     # a pause storm, Go included, takes at most this long
+STORM_CLEAR_MS=6000  # storms keep this far from an outage's end: its break is written while logging
 
 # The schedule: "kind start duration" lines, in tenths of a second.
 schedule=()
@@ -58,9 +63,29 @@ started=$(now_tick)
 [ $((started - tick0)) -lt $((FIRST_AT * 1000 - 2000)) ] || fail "logging started too late for the first outage"
 say "unplugs: ${#schedule[@]} outages ($unplugs unplugs, $silences silences) over $survey_end s"
 
+# True when a storm that begins now ends before the next outage may cost
+# records and starts late enough after the last one.
+storm_fits() {
+    local at=$(( $(now_tick) - tick0 )) line kind start duration
+    [ $((at + STORM_MS)) -lt $((survey_end * 1000)) ] || return 1
+    for line in "${schedule[@]}"; do
+        read -r kind start duration <<<"$line"
+        [ $((at + STORM_MS)) -lt $((start * 100 - NOTICE_MS - 1000)) ] ||
+            [ "$at" -gt $(( (start + duration) * 100 + STORM_CLEAR_MS )) ] || return 1
+    done
+}
+
+storms=0
 while [ $(( $(now_tick) - tick0 )) -lt $((survey_end * 1000)) ]; do
     kill -0 "$program" 2>/dev/null || fail "the program ended during the survey"
-    sleep 2
+    if storm_fits && { [ "$storms" -eq 0 ] || [ $((RANDOM % 2)) -eq 0 ]; }; then
+        why=""
+        pause_storm || fail "$why"
+        storms=$((storms + 1))
+        sleep_ms_between 500 1500
+    else
+        sleep 1
+    fi
 done
 
 # Not hung: it pauses, asks before leaving and ends normally.
@@ -110,7 +135,7 @@ done
 happened paused $((tick0 + survey_end * 1000)) 4294967295 || problems+="no pause recorded at the end; "
 [ -z "$problems" ] || fail "$problems"
 
-say "=== unplugs: runs=1 unplugs=$unplugs silences=$silences outages=${#schedule[@]}" \
+say "=== unplugs: runs=1 unplugs=$unplugs silences=$silences outages=${#schedule[@]} storms=$storms" \
     "breaks_recorded=$(( $(figure breaks) + $(figure gps_breaks) )) outages_noticed=$breaks_expected" \
     "records=$(figure records) readings=$(figure readings) sentences=$(figure sentences)" \
     "excused=$(figure excused) lost=$(figure lost) corrupt=$(figure corrupt) messages_on_screen=${#messages[@]}"

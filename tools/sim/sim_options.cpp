@@ -91,7 +91,11 @@ General:
   --duration S              stop after S simulated seconds (run until stopped)
   --quiet                   print nothing but errors
   --sent-copy PREFIX        append every byte each device puts on its line to
-                            PREFIX.em61-lx2 (or PREFIX.em61-mk2) and PREFIX.gps
+                            PREFIX.em61-lx2 (or PREFIX.em61-mk2) and PREFIX.gps,
+                            and to PREFIX.<device>.times a line "TICK OFFSET" per
+                            write: the millisecond tick of the monotonic clock
+                            once the bytes were on the line, and where the copy
+                            then ended
 
 Instrument:
   --instrument KIND         em61-lx2 or em61-mk2 (em61-lx2)

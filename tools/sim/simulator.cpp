@@ -20,6 +20,13 @@ constexpr int NOISE_BURST_MIN = 4;
 constexpr int NOISE_BURST_MAX = 40;
 // How long the marker key holds the marker, in simulated time.
 constexpr double MARKER_KEY_HOLD_S = 0.5;
+
+// Milliseconds of the monotonic clock in 32 bits, as programs stamp what they read.
+uint32_t monotonicTick() {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    return static_cast<uint32_t>(ms.count());
+}
 }  // namespace
 
 Simulator::Simulator(const SimOptions& options)
@@ -62,6 +69,7 @@ Simulator::~Simulator() {
     for (Slot& slot : slots_) {
         slot.port->unplug();
         if (slot.sentCopy) std::fclose(slot.sentCopy);
+        if (slot.sentTimes) std::fclose(slot.sentTimes);
     }
     for (const int fd : wakePipe_)
         if (fd >= 0) ::close(fd);
@@ -107,8 +115,9 @@ bool Simulator::start(std::string& error) {
         if (!options_.sentCopy.empty()) {
             const std::string copy = options_.sentCopy.string() + "." + std::string(slot.module->name());
             slot.sentCopy = std::fopen(copy.c_str(), "ab");
-            if (!slot.sentCopy) {
-                error = "cannot write " + copy;
+            slot.sentTimes = std::fopen((copy + ".times").c_str(), "ab");
+            if (!slot.sentCopy || !slot.sentTimes) {
+                error = "cannot write " + copy + " and its .times";
                 return false;
             }
         }
@@ -185,9 +194,13 @@ void Simulator::exchange(Slot& slot, SimTime now) {
     // An unplugged device goes on working; its output reaches nobody.
     if (out.empty() || slot.unplugged) return;
     const size_t dropped = slot.port->send(out);
-    if (slot.sentCopy) {
+    if (slot.sentCopy && dropped < out.size()) {
         std::fwrite(out.data(), 1, out.size() - dropped, slot.sentCopy);
         std::fflush(slot.sentCopy);
+        // Taken after the write: the bytes were on the line by this tick.
+        // The offset is where the copy now ends (it may continue an earlier copy).
+        std::fprintf(slot.sentTimes, "%u %ld\n", monotonicTick(), std::ftell(slot.sentCopy));
+        std::fflush(slot.sentTimes);
     }
 }
 

@@ -59,6 +59,7 @@ private:
         bool unplugged = false;
         SimTime nextNoise = NEVER;
         std::FILE* sentCopy = nullptr;  // what went on the line, when asked for
+        std::FILE* sentTimes = nullptr; // when each piece of it went: "<tick> <end offset>" lines
     };
 
     void applyFaults(SimTime now);
