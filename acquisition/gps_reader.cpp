@@ -51,6 +51,14 @@ bool GpsLineHandler::logging() const { return context_.logging.loggingState == L
 
 bool GpsLineHandler::writing() const { return logging() && context_.logging.instrumentLinkUp; }
 
+// A sentence begun before the pause but ended after its "PAUSED" (the pause
+// waits a moment for it) cannot be written in its place: it is counted lost.
+bool GpsLineHandler::writes(const AssembledLine& line) {
+    if (writing()) return true;
+    if (!logging() && dataFile_.inLoggingWindow(line.tick)) dataFile_.countReadingsLost(1);
+    return false;
+}
+
 void GpsLineHandler::write(const AssembledLine& line, GpsGroupKind kind, char status) {
     dataFile_.writeGpsGroup(line.text, line.tick, kind, status, state_.gpsSentenceCount);
 }
@@ -71,7 +79,7 @@ void GpsLineHandler::handle(const AssembledLine& line) {
 // A line without "$" or with a wrong or missing checksum: kept in the file as
 // it came, but it is no GPS data (the silence check ignores it).
 void GpsLineHandler::handleRaw(const AssembledLine& line) {
-    if (!manual_ && writing()) write(line, GpsGroupKind::RawLine, kSpace);
+    if (!manual_ && writes(line)) write(line, GpsGroupKind::RawLine, kSpace);
 }
 
 void GpsLineHandler::handleAutoOrWheel(GpsLineKind kind, const AssembledLine& line) {
@@ -81,12 +89,12 @@ void GpsLineHandler::handleAutoOrWheel(GpsLineKind kind, const AssembledLine& li
             handlePosition(line);
             break;
         case GpsLineKind::Status:
-            if (writing()) write(line, GpsGroupKind::Sentence, kSpace);
+            if (writes(line)) write(line, GpsGroupKind::Sentence, kSpace);
             handOver(GpsHandOverKind::Status, line);
             break;
         case GpsLineKind::Other:
             if (format_.checksumRequired) {
-                if (writing()) write(line, GpsGroupKind::OtherSentence, kSpace);
+                if (writes(line)) write(line, GpsGroupKind::OtherSentence, kSpace);
             } else if (logging()) {
                 // Total stations send their other lines without checksums; they
                 // are kept whole and counted, whatever the instrument does.
@@ -101,11 +109,11 @@ void GpsLineHandler::handleAutoOrWheel(GpsLineKind kind, const AssembledLine& li
 // Passed on when far enough from the last fix passed on; written either way.
 void GpsLineHandler::handlePosition(const AssembledLine& line) {
     if (!spacedFromLastFix(line.tick, state_.lastFixTick)) {
-        if (writing()) write(line, GpsGroupKind::Sentence, kSpace);
+        if (writes(line)) write(line, GpsGroupKind::Sentence, kSpace);
         return;
     }
     state_.lastFixTick = line.tick;
-    if (writing()) write(line, GpsGroupKind::Sentence, kPassedOn);
+    if (writes(line)) write(line, GpsGroupKind::Sentence, kPassedOn);
     handOver(GpsHandOverKind::Fix, line);
 }
 
@@ -244,6 +252,8 @@ void GpsReader::runGpsReader() {
         }
     }
     port_.reset();
+    assembler_.clear();
+    showSentenceUnderway();
     // Back to "open" unless the port was closed meanwhile.
     int running = 2;
     context_.ports.gpsPortState.compare_exchange_strong(running, 1);
@@ -267,6 +277,7 @@ void GpsReader::readAvailableBytes() {
         // A port opened again starts a fresh line: a half line of the old
         // one must not run into the first line of the new.
         assembler_.clear();
+        showSentenceUnderway();
     }
     for (int n = 0; n < kBytesPerPass && state_.gpsReaderRun; ++n) {
         const ReadResult r = port_->readByte();
@@ -285,7 +296,27 @@ void GpsReader::readAvailableBytes() {
             return;
         }
         if (const std::optional<AssembledLine> line = assembler_.push(r.byte, tickNow())) lines_.handle(*line);
+        showSentenceUnderway();
     }
+}
+
+// For a pause: the sentence being received now, and when its "$" came.
+void GpsReader::showSentenceUnderway() {
+    const std::optional<Tick> started = assembler_.sentenceStartedAt();
+    if (started) state_.sentenceStartTick = *started;
+    state_.sentenceUnderway = started.has_value();
+}
+
+bool waitForSentenceBegunBy(const GpsReaderState& state, Tick tick, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto begunBy = [&] {
+        return state.sentenceUnderway.load() && static_cast<int32_t>(state.sentenceStartTick.load() - tick) <= 0;
+    };
+    while (begunBy()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 void GpsReader::recoverGpsLink() {

@@ -58,6 +58,8 @@ private:
     void writeHeldAfterManualReading();
     // `LoggingState` is Logging and the instrument answers.
     bool writing() const;
+    // Whether `line` is written; counts it lost when it was begun in a logging window that has closed since.
+    bool writes(const AssembledLine& line);
     bool logging() const;
     void write(const AssembledLine& line, GpsGroupKind kind, char status);
     void handOver(GpsHandOverKind kind, const AssembledLine& line);
@@ -83,6 +85,11 @@ void writeHeldGpsGroups(GpsReaderState& state, SurveyRecordSink& dataFile);
 // The handlers' side of the hand-over: takes the oldest sentence handed
 // over into `currentSentence` and says what it is for; nothing when none waits.
 std::optional<GpsHandOverKind> takeHandedSentence(GpsReaderState& state);
+
+// A pause at `tick` waits up to `limit` for a sentence whose "$" came by then
+// to end, so that the reader writes it before "PAUSED"; false when it did not
+// end in time.
+bool waitForSentenceBegunBy(const GpsReaderState& state, Tick tick, std::chrono::milliseconds limit);
 
 // Read-out fields a connection break paints red, by `coordinatesDisplay`.
 uint32_t linkBreakRedFields(int coordinatesDisplay);
@@ -123,6 +130,7 @@ private:
     bool passGate();
     void checkSilence();
     void readAvailableBytes();
+    void showSentenceUnderway();
     void recoverGpsLink();
 
     SurveyConfig config_;

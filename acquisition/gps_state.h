@@ -133,6 +133,9 @@ struct GpsReaderState {
     std::atomic<Tick> lastFixTick{0};      // last position sentence passed on; never reset during a run
     std::atomic<bool> gpsLinkBroken{false};
     std::atomic<bool> gpsReaderRun{false};
+    // A sentence is being received, its "$" at `sentenceStartTick` (set by the reader).
+    std::atomic<bool> sentenceUnderway{false};
+    std::atomic<Tick> sentenceStartTick{0};
     std::atomic<long> gpsSentenceCount{0};  // printed in every GPS trailer record; reset by the start of logging
     // Positions logged since the logging screen was entered: counted by the
     // fix handler, and by the reader in Manual mode.

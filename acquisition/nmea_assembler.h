@@ -29,6 +29,11 @@ public:
     // completes, if any.
     std::optional<AssembledLine> push(uint8_t byte, Tick now);
     void clear() { length_ = 0; }
+    // The tick of the "$" of a sentence being assembled; nothing between sentences.
+    std::optional<Tick> sentenceStartedAt() const {
+        if (length_ > 0 && buffer_[0] == '$') return startTick_;
+        return std::nullopt;
+    }
 
 private:
     std::array<char, GPS_SENTENCE_BUFFER_CHARS> buffer_{};

@@ -21,6 +21,7 @@ namespace {
 constexpr std::chrono::milliseconds kParkTimeout{5000};
 constexpr uint32_t kWheelSettleMs = 1300;  // after "H","W" before wheel records come
 constexpr uint32_t kContinuousSettleMs = 100;
+constexpr std::chrono::milliseconds kSentenceEndWait{500};
 
 }  // namespace
 
@@ -156,7 +157,12 @@ void SurveyReaders::setAudioTicks(bool on) {
     if (em61WheelReader_) em61WheelReader_->setAudioTicks(on);
 }
 
-void SurveyReaders::handleReadBy(Tick tick) { screen_.workerChannel().dispatchReadBy(tick); }
+// A sentence begun by then is the survey's too: the GPS reader writes it
+// itself once it ends (at 4800 baud a long one takes some 400 ms).
+void SurveyReaders::handleReadBy(Tick tick) {
+    if (gpsReader_) waitForSentenceBegunBy(context_.gpsReader, tick, kSentenceEndWait);
+    screen_.workerChannel().dispatchReadBy(tick);
+}
 
 void SurveyReaders::stopReaders() {
     // All are told first, so that none waits on another's release.
@@ -231,8 +237,8 @@ void SurveyReaders::onGpsFix() {
     showReadouts();
 }
 
-// The readers hold still, what they read until now is in the file, the file
-// is on the disk and closed, and only then is the operator told so (told, not
+// What the readers read until now is in the file, the file is on the disk
+// and closed, the readers hold still, and only then is the operator told so (told, not
 // asked: this runs in the fix handler). Once the message is answered the
 // program leaves logging and ends as by its Exit, which also removes the
 // temporary copies of the background files.
@@ -240,10 +246,12 @@ void SurveyReaders::stopAtFixLimit() {
     // Fixes handled on the way to the close reach the limit again.
     if (stoppingAtFixLimit_) return;
     stoppingAtFixLimit_ = true;
+    // The readers go on until the file is closed, so that a sentence begun
+    // before the limit can end and be written.
+    if (LoggingControl* control = screen_.control()) control->stopAtFixLimit();
     if (gpsReader_) gpsReader_->suspend();
     if (em61Reader_) em61Reader_->suspend();
     if (em61WheelReader_) em61WheelReader_->suspend();
-    if (LoggingControl* control = screen_.control()) control->stopAtFixLimit();
     screen_.messages().tell(std::string(FIX_LIMIT_TITLE), std::string(FIX_LIMIT_TEXT), [this] {
         if (LoggingControl* control = screen_.control()) control->exitLogging();
         screen_.window()->close();

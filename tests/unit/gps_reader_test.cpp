@@ -329,6 +329,41 @@ TEST_F(GpsReaderRig, ManualModeHoldsSentencesAroundAManualReading) {
     EXPECT_EQ(written().size(), 3u);
 }
 
+// A sentence whose "$" came before the pause belongs to the survey: the pause
+// waits for its end, and the reader writes it before "PAUSED". One that ends
+// only after the pause took effect cannot be: it is counted lost, never
+// dropped unseen.
+TEST_F(GpsReaderRig, ASentenceBegunBeforeThePauseIsWaitedForOrCountedLost) {
+    setLogging(true);
+    file.setLoggingStartTick(kStart);
+    startReader(0);
+    const std::size_t half = kGga.size() / 2;
+    pty.send(kGga.substr(0, half));
+    ASSERT_TRUE(eventually([&] { return context.gpsReader.sentenceUnderway.load(); }));
+    clock.advance(10);
+    const Tick pressed = clock.tick;
+    std::thread rest([&] {
+        std::this_thread::sleep_for(50ms);
+        pty.send(kGga.substr(half) + "\r\n");
+    });
+    EXPECT_TRUE(waitForSentenceBegunBy(context.gpsReader, pressed, 10s));
+    rest.join();
+    EXPECT_EQ(written(), (std::vector<Written>{{'@', kGga, 'p', 1}})) << "written when the wait ended";
+    EXPECT_TRUE(waitForSentenceBegunBy(context.gpsReader, pressed, 0ms)) << "nothing left to wait for";
+
+    // This time the pause takes effect before the sentence ends.
+    pty.send(kGsa.substr(0, half));
+    ASSERT_TRUE(eventually([&] { return context.gpsReader.sentenceUnderway.load(); }));
+    clock.advance(10);
+    file.closeLoggingWindow(clock.tick);
+    file.refuseGpsGroups();
+    setLogging(false);
+    pty.send(kGsa.substr(half) + "\r\n");
+    ASSERT_TRUE(eventually([&] { return ui.seen().size() == 2; }));
+    EXPECT_EQ(written().size(), 1u);
+    EXPECT_EQ(file.writeHealth().readingsLost, 1u);
+}
+
 // The pause came before the position that would close a Manual reading: that
 // position is read after "PAUSED" and is neither written nor counted as a
 // position logged; the reading stays open for the pause to report.
