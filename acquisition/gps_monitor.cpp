@@ -44,6 +44,24 @@ std::optional<std::string> MonitorLineAssembler::push(uint8_t byte) {
     return std::nullopt;
 }
 
+std::string monitorVisibleText(std::string_view line) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(line.size());
+    for (const char c : line) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte >= 0x20 && byte <= 0x7E) {
+            shown.push_back(c);
+        } else {
+            shown += '<';
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0x0F];
+            shown += '>';
+        }
+    }
+    return shown;
+}
+
 std::optional<std::string> monitorCommandBytes(std::u16string_view command) {
     if (command.size() > MONITOR_COMMAND_CHARS) return std::nullopt;
     return toStoredBytes(command) + "\r\n";
@@ -145,8 +163,9 @@ void GpsMonitorReader::run() {
                 // Noted before the line is handed over: whoever sees the line
                 // knows that the silence is counted from it.
                 lastLine = tickNow();
+                // The sentence keeps the bytes as they came; only the list spells them out.
                 context_.gpsReader.currentSentence.store(*line, lastLine);
-                deliver(std::move(*line));
+                deliver(monitorVisibleText(*line));
             }
         }
         if (ticksSince(lastLine) > MONITOR_SILENCE_MS) {

@@ -3,8 +3,9 @@
 // of the GPS port before logging, and sends the operator's commands to the
 // receiver. The reader thread assembles lines between "$" and line feed
 // without checking or filtering them, says "NO DATA" after a silence, and
-// hands the lines to the window through a bounded queue without ever
-// waiting for it. Paused, it blocks at its gate instead of reading.
+// hands the lines to the window (bytes that print nothing spelled out in
+// hex) through a bounded queue without ever waiting for it. Paused, it
+// blocks at its gate instead of reading.
 
 #include <atomic>
 #include <chrono>
@@ -46,6 +47,10 @@ private:
     std::string buffer_;
     bool collecting_ = false;
 };
+
+// A line as the monitor lists it: printable ASCII as it came, every other
+// byte as "<hh>" (hex, upper case), so that line noise can be read.
+std::string monitorVisibleText(std::string_view line);
 
 // The bytes Send writes: the command, one byte per character, then CR LF;
 // nothing when the command is longer than MONITOR_COMMAND_CHARS.
@@ -91,7 +96,8 @@ public:
     void stop();
     bool running() const { return thread_.joinable() && !finished_; }
 
-    // The lines received since the last call, oldest first (at most MONITOR_LINE_LIMIT).
+    // The lines received since the last call as they are listed
+    // (monitorVisibleText), oldest first (at most MONITOR_LINE_LIMIT).
     std::deque<std::string> takeLines();
 
 private:

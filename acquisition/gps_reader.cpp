@@ -183,6 +183,11 @@ uint32_t linkBreakRedFields(int coordinatesDisplay) {
     return always | GPS_FIELD_UTM_EASTING | GPS_FIELD_UTM_NORTHING | GPS_FIELD_ZONE;
 }
 
+void shareLinkBreakSettings(const SurveyConfig& config, GpsReaderState& state) {
+    state.coordinatesDisplay = config.coordinatesDisplay;
+    state.disconnectAlarm = config.audioDisconnectAlarm != 0;
+}
+
 // ---- the reader thread
 
 GpsReader::GpsReader(const SurveyConfig& config, SurveyContext& context, const GpsSentenceFormat& format,
@@ -195,7 +200,9 @@ GpsReader::GpsReader(const SurveyConfig& config, SurveyContext& context, const G
       dataFile_(dataFile),
       sounds_(sounds),
       messages_(messages),
-      lines_(format, context.derived.workingSurveyMode, context, dataFile, channel) {}
+      lines_(format, context.derived.workingSurveyMode, context, dataFile, channel) {
+    shareLinkBreakSettings(config, state_);
+}
 
 GpsReader::~GpsReader() {
     if (!thread_.joinable()) return;
@@ -321,8 +328,8 @@ bool waitForSentenceBegunBy(const GpsReaderState& state, Tick tick, std::chrono:
 
 void GpsReader::recoverGpsLink() {
     if (context_.logging.loggingState == LoggingState::Logging) dataFile_.writeReaderEvent(GPS_LINK_BREAK_EVENT);
-    if (config_.audioDisconnectAlarm) sounds_.playSound(kRingSound, false);
-    state_.redFields |= linkBreakRedFields(config_.coordinatesDisplay);
+    if (state_.disconnectAlarm) sounds_.playSound(kRingSound, false);
+    state_.redFields |= linkBreakRedFields(state_.coordinatesDisplay);
 
     port_.reset();
     closeGpsPort(context_);

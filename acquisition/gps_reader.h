@@ -94,9 +94,17 @@ bool waitForSentenceBegunBy(const GpsReaderState& state, Tick tick, std::chrono:
 // Read-out fields a connection break paints red, by `coordinatesDisplay`.
 uint32_t linkBreakRedFields(int coordinatesDisplay);
 
+// Hands the reader the settings its connection-break handling uses
+// (`coordinatesDisplay`, `audioDisconnectAlarm`). User-interface thread:
+// when logging starts (the reader's constructor does it) and whenever the
+// logging menu has changed one of them.
+void shareLinkBreakSettings(const SurveyConfig& config, GpsReaderState& state);
+
 class GpsReader {
 public:
-    // The settings are copied (they do not change while logging); the
+    // The settings are copied for reopening the port (the port's settings
+    // do not change while logging); those the logging menu may change reach
+    // the reader through shareLinkBreakSettings, which this calls first. The
     // format is the one configureGpsFormat selected; the survey mode is
     // `workingSurveyMode` as the start of logging left it. `messages` is
     // called on the reader thread when the port cannot be opened again.

@@ -143,6 +143,12 @@ struct GpsReaderState {
     // Read-out fields a connection break painted red; each is cleared when a
     // fix or status sentence draws that field again.
     std::atomic<uint32_t> redFields{0};
+    // The settings a connection break goes by, as the user-interface thread
+    // last published them (at the start of logging and after the logging
+    // menu changed them): the reader reads these, never the settings, which
+    // the menu may be changing meanwhile.
+    std::atomic<int> coordinatesDisplay{0};
+    std::atomic<bool> disconnectAlarm{true};
 };
 
 // A position in map units (origin at the first valid fix of the survey).

@@ -101,7 +101,7 @@ bool MonitorGPSWnd::open() {
 void MonitorGPSWnd::showLines() {
     for (const std::string& line : reader_.takeLines()) {
         if (config_.gpsInput != 1) continue;
-        // Each byte is one character, as the receiver sent it.
+        // One character per byte: the reader has spelled out those that print nothing.
         list_->addItem(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
     }
     const int excess = list_->count() - static_cast<int>(MONITOR_LINE_LIMIT);

@@ -26,14 +26,18 @@ void SurveyProcedures::setProcedureRunning(bool running) {
 
 void SurveyProcedures::resetProfiles() { display_.resetProfiles(); }
 
-// Queued behind the hand-over that is being handled: by the time the
-// message opens, the handler has returned and the reader has moved on.
+// Queued behind the hand-over that is being handled, and then behind the
+// messages already told: by the time the question opens, the handler has
+// returned, the reader has moved on, and no told message is left under it.
 void SurveyProcedures::ask(const ProcedureMessage& message, std::function<bool()> wanted,
                            std::function<void(int)> answered) {
     QMetaObject::invokeMethod(
         &screen_,
-        [this, message, wanted = std::move(wanted), answered = std::move(answered)] {
-            if (wanted()) answered(screen_.messages().show(message.title, message.text, message.buttons));
+        [this, message, wanted = std::move(wanted), answered = std::move(answered)]() mutable {
+            screen_.messages().afterToldMessages(
+                [this, message, wanted = std::move(wanted), answered = std::move(answered)] {
+                    if (wanted()) answered(screen_.messages().show(message.title, message.text, message.buttons));
+                });
         },
         Qt::QueuedConnection);
 }

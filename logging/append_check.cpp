@@ -62,7 +62,6 @@ std::string invalidRecord(int number) {
 
 // What differs between the instrument families.
 struct Family {
-    std::string_view prefix;
     bool versionTest = false;
     const char* name = "";                    // in the state messages
     std::optional<std::size_t> sensorCountAt;  // EM61-LX2 and Grad601
@@ -71,12 +70,12 @@ struct Family {
 
 std::optional<Family> familyOf(InstrumentType type) {
     switch (type) {
-        case InstrumentType::Em61Lx2: return Family{"VLXLX", false, "EM61-LX2", 22, true};
-        case InstrumentType::Em61Mk2: return Family{"VLXMK2", true, "EM61-MK2", std::nullopt, true};
-        case InstrumentType::Grad601: return Family{"VLX601", false, "Grad601", 19, false};
-        case InstrumentType::Em31Mk2: return Family{"VLX31", true, "EM31-MK2", std::nullopt, false};
-        case InstrumentType::Em38: return Family{"VLX38", true, "EM38", std::nullopt, false};
-        case InstrumentType::Em38Mk2: return Family{"VLX38MK2", true, "EM38-MK2", std::nullopt, false};
+        case InstrumentType::Em61Lx2: return Family{false, "EM61-LX2", 22, true};
+        case InstrumentType::Em61Mk2: return Family{true, "EM61-MK2", std::nullopt, true};
+        case InstrumentType::Grad601: return Family{false, "Grad601", 19, false};
+        case InstrumentType::Em31Mk2: return Family{true, "EM31-MK2", std::nullopt, false};
+        case InstrumentType::Em38: return Family{true, "EM38", std::nullopt, false};
+        case InstrumentType::Em38Mk2: return Family{true, "EM38-MK2", std::nullopt, false};
         case InstrumentType::Em34_3: return std::nullopt;
     }
     return std::nullopt;
@@ -169,7 +168,7 @@ AppendVerdict checkAppendCompatibility(const DataFileReader& reader, const Varia
     if (!family) return {true, {}, std::nullopt};
 
     const std::string tag = wholeRecord(reader, 0);
-    if (!std::string_view(tag).starts_with(family->prefix)) return refused(invalidRecord(1));
+    if (!isProductTagOf(variant, tag)) return refused(invalidRecord(1));
     if (family->versionTest && digitAt(tag, 9) < 2)
         return refused("Append file option is not avaiable\r\nfor files created with Version 1.xx\r\n"
                        "The file will be closed.");

@@ -1,7 +1,7 @@
 #pragma once
 // The survey data file's framing and the constants that its writers and its
 // readers share: record lengths, record type letters, product tags and the
-// per-variant file extensions and own-file prefixes.
+// per-variant file extensions and product tags.
 //
 // A data file is a plain sequence of fixed-length records. The last byte of
 // every record is a line feed; byte 0 is the record type. Reading records
@@ -123,24 +123,13 @@ constexpr std::optional<RecognisedTag> recogniseProductTag(std::string_view reco
     return std::nullopt;
 }
 
-// How an existing file is recognised as this product's: the prefix must
-// occur within the first `bytesExamined` bytes. The EM34-3 row is ours: its
-// tag "VLX343  W" matches none of the other prefixes.
-struct OwnFilePrefix {
-    std::string_view prefix;
-    std::size_t bytesExamined;
-};
-constexpr OwnFilePrefix ownFilePrefix(InstrumentType type) {
-    switch (type) {
-    case InstrumentType::Grad601: return {"VLX601", 6};
-    case InstrumentType::Em61Lx2: return {"VLXLX", 6};
-    case InstrumentType::Em61Mk2: return {"VLXMK2", 6};
-    case InstrumentType::Em31Mk2: return {"VLX31", 5};
-    case InstrumentType::Em38: return {"VLX38", 5};
-    case InstrumentType::Em34_3: return {"VLX343", 7};
-    case InstrumentType::Em38Mk2: return {"VLX38MK2", 8};
-    }
-    return {"VLXLX", 6};
+// Whether `record` starts with one of the variant's product tags, compared
+// on the whole tag field (its first letter in either case: lower-case in
+// the header of a continuation). The EM38's "VLX38   W" and the EM38-MK2's
+// "VLX38MK2W" begin alike and differ in the rest of the field.
+constexpr bool isProductTagOf(const Variant& variant, std::string_view record) {
+    const std::optional<RecognisedTag> tag = recogniseProductTag(record);
+    return tag && tag->tag->instrument == variant.instrumentType && tag->tag->line == variant.productLine;
 }
 
 // File extensions by variant; a file logged with the instrument disabled

@@ -105,10 +105,7 @@ std::string baseName(const std::filesystem::path& path) {
     return toStoredBytes(fromUtf8(name.substr(0, name.find('.'))));
 }
 
-bool isOwnDataFile(InstrumentType type, std::string_view head) {
-    const OwnFilePrefix own = ownFilePrefix(type);
-    return head.substr(0, own.bytesExamined).find(own.prefix) != std::string_view::npos;
-}
+bool isOwnDataFile(const Variant& variant, std::string_view head) { return isProductTagOf(variant, head); }
 
 std::string notFromThisProgramMessage(const Variant& variant) {
     return "File not from " + variantTitle(variant) + " program";
@@ -143,10 +140,9 @@ int createDataFile(DataFileCreation& c) {
         return DATA_FILE_NOT_CREATED;
     }
     if (result == DATA_FILE_CONTINUE) {
-        const std::size_t examined = ownFilePrefix(c.variant.instrumentType).bytesExamined;
-        const std::string head = headOfFile(c.file, examined);
-        // A file shorter than the examined count is left to the continuation check.
-        if (head.size() == examined && !isOwnDataFile(c.variant.instrumentType, head)) {
+        const std::string head = headOfFile(c.file, PRODUCT_TAG_LENGTH);
+        // A file shorter than the tag is left to the continuation check.
+        if (head.size() == PRODUCT_TAG_LENGTH && !isOwnDataFile(c.variant, head)) {
             c.file.close();
             c.messages.show(std::string(NOT_FROM_THIS_PROGRAM_TITLE), notFromThisProgramMessage(c.variant),
                             MessageButtons::Ok);

@@ -54,9 +54,9 @@ std::string proposeDataFileName(const std::filesystem::path& folder, const DataF
 // dot, one byte per character.
 std::string baseName(const std::filesystem::path& path);
 
-// True when the prefix of the variant occurs in the first bytes of `head`
-// (it must hold at least the examined count).
-bool isOwnDataFile(InstrumentType type, std::string_view head);
+// True when `head` (the file's first bytes, at least the tag field) starts
+// with a product tag of the variant, the whole tag field compared.
+bool isOwnDataFile(const Variant& variant, std::string_view head);
 
 // "File not from Velox61LX2 program" and its siblings.
 std::string notFromThisProgramMessage(const Variant& variant);

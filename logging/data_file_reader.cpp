@@ -106,8 +106,7 @@ bool isEventRecord(std::string_view record, std::size_t recordLength) {
 }
 
 bool isProductTagOf(const RecordLayout& layout, std::string_view record) {
-    const auto tag = recogniseProductTag(record);
-    return tag && tag->tag->instrument == layout.instrument && tag->tag->line == layout.line;
+    return isProductTagOf(Variant{layout.instrument, layout.line}, record);
 }
 
 void decodeTag(DataRecord& r, std::string_view record, bool continuing) {

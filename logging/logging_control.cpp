@@ -3,6 +3,7 @@
 
 #include "config/settings_file.h"
 #include "acquisition/gps_fix_handler.h"
+#include "acquisition/gps_reader.h"
 #include "geo/map_units.h"
 #include "geo/utm.h"
 #include "logging/acquisition_control.h"
@@ -432,8 +433,9 @@ void LoggingControl::menuCommand(int id) {
         case MENU_GPS_WARNING_MASK: displayCommand(id); break;
         case MENU_AUDIO_OPTIONS:
             displayCommand(id);
-            // The reader ticks by the setting it started with: it takes the new one at once.
+            // The readers go by the settings they started with: they take the new ones at once.
             links_.acquisition.setAudioTicks(config_.audioTicks != 0);
+            shareLinkBreakSettings(config_, context_.gpsReader);
             break;
         case MENU_ENTER_BACKGROUND:
             if (display_) display_->enterBackgroundFiles();
@@ -765,6 +767,7 @@ void LoggingControl::coordinatesUnits() {
     const int display = coordinatesDisplayOf(choice, *selection);
     if (display < 0) return;
     config_.coordinatesDisplay = display;
+    shareLinkBreakSettings(config_, context_.gpsReader);
     saveSettingsNow();
 }
 

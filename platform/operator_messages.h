@@ -32,6 +32,11 @@ public:
         show(title, text, MessageButtons::Ok);
         if (answered) answered();
     }
+    // Runs `then` on the user-interface thread once no message told is on
+    // screen or waiting, so that a question asked there comes after the
+    // messages already told instead of opening over them. Here, where a
+    // message told has been shown before `tell` returns, at once.
+    virtual void afterToldMessages(std::function<void()> then) { then(); }
 };
 
 // The answer to a question asked where nobody may wait for the operator: a

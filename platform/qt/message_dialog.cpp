@@ -125,6 +125,18 @@ void QtOperatorMessages::tell(const std::string& title, const std::string& text,
                               Qt::QueuedConnection);
 }
 
+void QtOperatorMessages::afterToldMessages(std::function<void()> then) {
+    // Through the event loop as tell() goes: a message told before this call
+    // is queued before it is looked at.
+    QMetaObject::invokeMethod(
+        this,
+        [this, then = std::move(then)]() mutable {
+            afterTold_.push_back(std::move(then));
+            showNext();
+        },
+        Qt::QueuedConnection);
+}
+
 void QtOperatorMessages::enqueue(Told told) {
     const auto same = [&told](const Told& other) { return other.title == told.title && other.text == told.text; };
     Told* existing = current_ && same(currentTold_) ? &currentTold_ : nullptr;
@@ -139,7 +151,11 @@ void QtOperatorMessages::enqueue(Told told) {
 }
 
 void QtOperatorMessages::showNext() {
-    if (current_ || waiting_.empty()) return;
+    if (current_) return;
+    if (waiting_.empty()) {
+        runAfterTold();
+        return;
+    }
     // Another dialog is up (a question the operator is answering), or a
     // handler is running under a dialog of its own: wait for it.
     if (QApplication::activeModalWidget() || HandOverChannel::handlerRunning()) {
@@ -155,6 +171,26 @@ void QtOperatorMessages::showNext() {
     // Not exec(): the event loop goes on as it was while the operator reads.
     dialog->open();
     dialog->activateWindow();
+}
+
+// One at a time, never inside a handler. A question asked here is modal: a
+// message told meanwhile waits for its answer (showNext sees the question
+// as the active modal widget), and what still waits here waits for that
+// message in turn.
+void QtOperatorMessages::runAfterTold() {
+    if (runningAfterTold_ || afterTold_.empty()) return;
+    if (HandOverChannel::handlerRunning()) {
+        retry_.start();
+        return;
+    }
+    runningAfterTold_ = true;
+    while (!afterTold_.empty() && !current_ && waiting_.empty()) {
+        const std::function<void()> then = std::move(afterTold_.front());
+        afterTold_.pop_front();
+        if (then) then();
+    }
+    runningAfterTold_ = false;
+    if (!waiting_.empty()) showNext();
 }
 
 void QtOperatorMessages::onAnswered() {

@@ -45,7 +45,8 @@ private:
 // thread works off once the running handler has returned: one message on
 // screen at a time, active, answered by Enter, Escape or a touch, while the
 // event loop and the readers' hand-overs go on. A message that is already on
-// screen or waiting is not queued twice.
+// screen or waiting is not queued twice. What waits for the told messages
+// (a procedure's question) runs once none is on screen or waiting.
 class QtOperatorMessages final : public QObject, public OperatorMessages {
     Q_OBJECT
 public:
@@ -54,6 +55,7 @@ public:
 
     int show(const std::string& title, const std::string& text, MessageButtons buttons) override;
     void tell(const std::string& title, const std::string& text, std::function<void()> answered = {}) override;
+    void afterToldMessages(std::function<void()> then) override;
 
     // The told message on screen now; null when none.
     MessageDialog* shownMessage() const { return current_; }
@@ -69,11 +71,16 @@ private:
     void enqueue(Told told);
     void showNext();
     void onAnswered();
+    void runAfterTold();
 
     QWidget* owner_;
     std::deque<Told> waiting_;
     Told currentTold_;
     QPointer<MessageDialog> current_;
+    // Waiting for the told messages, oldest first; `runningAfterTold_` while
+    // one of them runs (a question's own event loop must not start the next).
+    std::deque<std::function<void()>> afterTold_;
+    bool runningAfterTold_ = false;
     // Retries while the next message must wait (another dialog is modal, or a handler runs).
     QTimer retry_;
 };

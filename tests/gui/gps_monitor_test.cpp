@@ -98,7 +98,7 @@ private slots:
         QTRY_COMPARE(m.lines().size(), 3);
         QCOMPARE(m.lines()[0], QStringLiteral("$GPGGA,123519,4807.038,N*47"));
         QCOMPARE(m.lines()[1], QStringLiteral("$GPGSA,A,"));
-        QCOMPARE(m.lines()[2], QString::fromLatin1("$GPVTG,\x7f\xff,x"));
+        QCOMPARE(m.lines()[2], QStringLiteral("$GPVTG,<7F><FF>,x"));
         for (int i = 0; i < 20; ++i) m.gps.send("$GPGGA,filler line for the picture*00\r\n");
         QTRY_COMPARE(m.lines().size(), 23);
         const QString size = QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height());

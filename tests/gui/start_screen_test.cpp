@@ -432,6 +432,53 @@ private slots:
         QTRY_VERIFY(!messages.shownMessage());
         QCOMPARE(messages.waitingMessages(), std::size_t(0));
     }
+
+    // A question that waits for the told messages (a procedure's question)
+    // opens only once the operator has answered every message told before
+    // it, never over one of them. With nothing told it is asked at once.
+    void aQuestionWaitsForTheMessagesTold() {
+        QWidget owner;
+        owner.show();
+        QtOperatorMessages messages(&owner);
+        struct Seen {
+            QString kind;
+            QString text;
+            int onScreen;  // message dialogs visible when it opened
+            bool operator==(const Seen&) const = default;
+        };
+        std::vector<Seen> seen;
+        // The operator answers whatever comes up: OK to a message, No to a question.
+        QPointer<MessageDialog> answered;
+        QTimer operatorAnswers;
+        operatorAnswers.setInterval(10);
+        connect(&operatorAnswers, &QTimer::timeout, &owner, [&] {
+            auto* dialog = qobject_cast<MessageDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == answered) return;
+            answered = dialog;
+            int onScreen = 0;
+            for (const MessageDialog* d : owner.findChildren<MessageDialog*>()) onScreen += d->isVisible();
+            seen.push_back({dialog->objectName(), messageOf(dialog).text, onScreen});
+            clickButton(dialog, dialog->objectName() == QStringLiteral("MESSAGEYESNO") ? "No" : "OK");
+        });
+        std::vector<int> answers;
+        const auto question = [&] { answers.push_back(messages.show("Nulling", "Null now?", MessageButtons::YesNo)); };
+
+        std::thread([&] { messages.tell("Serial Port", "Cannot open COM6 for GPS"); }).join();
+        messages.tell("Data File", "second");
+        messages.afterToldMessages(question);
+        operatorAnswers.start();
+        QTRY_COMPARE(answers.size(), std::size_t(1));
+        QCOMPARE(answers[0], 0);
+        const std::vector<Seen> inTurn{{"MESSAGEOK", "Cannot open COM6 for GPS", 1},
+                                       {"MESSAGEOK", "second", 1},
+                                       {"MESSAGEYESNO", "Null now?", 1}};
+        QVERIFY(seen == inTurn);
+
+        messages.afterToldMessages(question);
+        QTRY_COMPARE(answers.size(), std::size_t(2));
+        QVERIFY(seen.size() == 4 && seen.back() == inTurn.back());
+        QVERIFY(!messages.shownMessage());
+    }
 };
 
 QTEST_MAIN(StartScreenTest)

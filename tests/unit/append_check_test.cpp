@@ -65,6 +65,38 @@ TEST(AppendCheck, AFileOfTheSameSettingsIsAcceptedByEveryFamily) {
     }
 }
 
+// The first record must carry a whole product tag of the variant: the
+// EM38's "VLX38   W" and the EM38-MK2's "VLX38MK2W" begin alike but neither
+// program continues the other's files; a continuation tag (first letter
+// lower-case) is still the product's.
+TEST(AppendCheck, TheFirstRecordMustCarryAWholeTagOfTheProduct) {
+    using enum InstrumentType;
+    struct Case {
+        InstrumentType type;
+        std::string tag;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {Em38, "VLX38   W", true},   {Em38, "vLX38   W", true},   {Em38, "VLX38MK2W", false},
+        {Em38, "vLX38MK2W", false},  {Em38, "ORV38   W", false},  {Em38Mk2, "VLX38MK2W", true},
+        {Em38Mk2, "vLX38MK2W", true}, {Em38Mk2, "VLX38   W", false}, {Em38Mk2, "ORV382  W", false},
+        {Em61Lx2, "VLXLX2N W", true}, {Em61Lx2, "VLXLX9  W", false}, {Em31Mk2, "VLX31  XW", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag + " " + instrumentName(c.type));
+        const Variant variant{c.type, ProductLine::Velox};
+        const SurveyConfig config = settingsOf(c.type);
+        const HeaderValues header = headerOf();
+        std::string bytes = headerBytes(variant, config, header);
+        bytes.replace(0, c.tag.size(), c.tag);
+        const AppendVerdict verdict = check(variant, bytes, config, runOf(header));
+        EXPECT_EQ(verdict.accepted, c.accepted) << verdict.refusal;
+        if (!c.accepted) {
+            EXPECT_EQ(verdict.refusal, "Invalid File Format.\r\nFile Record # 1 invalid.\r\nThe file will be closed.");
+        }
+    }
+}
+
 // One difference between the file and the settings, and the message it gives.
 struct Refusal {
     const char* what;

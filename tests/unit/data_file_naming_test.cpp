@@ -83,29 +83,55 @@ TEST(DataFileNaming, BaseNameRunsFromTheLastSeparatorToTheFirstDot) {
     EXPECT_EQ(baseName(u8"/data/Z\u00FCrich.RX2"), "Z\xFCrich") << "one byte per character";
 }
 
-TEST(DataFileNaming, ExistingFilesAreRecognisedByTheProductPrefix) {
+// An existing file is the program's when it starts with one of the
+// variant's product tags, the whole tag field compared: tags that begin
+// alike (the EM38's and the EM38-MK2's) are told apart, and a tag with its
+// first letter lower-case (a continuation header) still counts.
+TEST(DataFileNaming, ExistingFilesAreRecognisedByTheirWholeProductTag) {
+    using enum InstrumentType;
+    constexpr ProductLine velox = ProductLine::Velox;
+    constexpr ProductLine orv = ProductLine::Orv;
     struct Case {
-        InstrumentType type;
+        Variant variant;
         std::string head;
         bool own;
     };
     const Case cases[] = {
-        {InstrumentType::Em61Lx2, "VLXLX2", true},
-        {InstrumentType::Em61Lx2, "VLXLX1", true},
-        {InstrumentType::Em61Lx2, "vLXLX2", false},
-        {InstrumentType::Em61Lx2, "ORVLX2", false},
-        {InstrumentType::Em61Lx2, "XVLXLX", true},  // the prefix may occur anywhere in the bytes examined
-        {InstrumentType::Em61Lx2, "VLXMK2", false},
-        {InstrumentType::Em61Mk2, "VLXMK2", true},
-        {InstrumentType::Em31Mk2, "VLX31", true},
-        {InstrumentType::Em34_3, "VLX343 ", true},
-        {InstrumentType::Em38Mk2, "VLX38MK2", true},
-        {InstrumentType::Em38Mk2, "VLX38   ", false},
-        {InstrumentType::Grad601, std::string("\0\0\0\0\0\0", 6), false},
+        {{Em38, velox}, "VLX38   W", true},
+        {{Em38, velox}, "vLX38   W", true},
+        {{Em38, velox}, "VLX38MK2W", false},
+        {{Em38, velox}, "vLX38MK2W", false},
+        {{Em38Mk2, velox}, "VLX38MK2W", true},
+        {{Em38Mk2, velox}, "vLX38MK2W", true},
+        {{Em38Mk2, velox}, "VLX38   W", false},
+        {{Em38, velox}, "ORV38   W", false},
+        {{Em38, orv}, "ORV38   W", true},
+        {{Em38, orv}, "ORV382  W", false},
+        {{Em38, orv}, "VLX38   W", false},
+        {{Em38Mk2, orv}, "ORV382  W", true},
+        {{Em38Mk2, orv}, "ORV38   W", false},
+        {{Em38Mk2, orv}, "VLX38MK2W", false},
+        {{Em61Lx2, velox}, "VLXLX2  W", true},
+        {{Em61Lx2, velox}, "VLXLX1N W", true},
+        {{Em61Lx2, velox}, "vLXLX2  W", true},
+        {{Em61Lx2, velox}, "ORVLX2  W", false},
+        {{Em61Lx2, velox}, "XVLXLX2  W", false},  // the tag starts the file
+        {{Em61Lx2, velox}, "VLXLX3  W", false},
+        {{Em61Lx2, velox}, "VLXMK2  W", false},
+        {{Em61Mk2, velox}, "VLXMK2  W", true},
+        {{Em61Mk2, orv}, "ORVMK2H W", true},
+        {{Em31Mk2, velox}, "VLX31   W", true},
+        {{Em31Mk2, velox}, "VLX31    ", false},
+        {{Em34_3, velox}, "VLX343  W", true},
+        {{Grad601, velox}, "VLX601 AW", true},
+        {{Grad601, velox}, std::string(9, '\0'), false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.head);
-        EXPECT_EQ(isOwnDataFile(c.type, c.head), c.own);
+        SCOPED_TRACE(c.head + " " + instrumentName(c.variant.instrumentType) +
+                     (c.variant.productLine == velox ? " Velox" : " Orv"));
+        EXPECT_EQ(isOwnDataFile(c.variant, c.head), c.own);
+        // What follows the tag field does not matter.
+        EXPECT_EQ(isOwnDataFile(c.variant, c.head + "211GPS0"), c.own);
     }
 }
 

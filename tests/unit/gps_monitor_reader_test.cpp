@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "acquisition/gps_monitor.h"
@@ -116,6 +118,40 @@ TEST_F(MonitorReader, HandsLinesOverInOrderAndTellsWhenTheyWait) {
     EXPECT_EQ(context.gpsReader.currentSentence.load().text, "$GPGGA,3");
     ASSERT_TRUE(stopReturns());
     EXPECT_FALSE(reader.running());
+}
+
+// Bytes that print nothing are listed in hex, so that line noise can be
+// read; how lines are cut is unchanged, and the sentence the reader keeps
+// holds the bytes as they came.
+TEST_F(MonitorReader, ListsBytesThatPrintNothingInHex) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string listed;
+    } cases[] = {
+        {"printable ASCII as it came", "$GPGGA,1 ~<>*4F\r\n", "$GPGGA,1 ~<>*4F"},
+        {"control bytes", std::string("$A\x00\x01\t\x1f,Z\r\n", 10), "$A<00><01><09><1F>,Z"},
+        {"DEL and bytes above it", "$B\x7f\x80\xa0\xff\r\n", "$B<7F><80><A0><FF>"},
+        {"a carriage return inside the line", "$C\rD\r\n", "$C<0D>D"},
+        {"a bare line feed still takes the last byte", "$E\x1f\x02\n", "$E<1F>"},
+        {"line feed and carriage return", "$F,1\n\r", "$F,"},
+    };
+    ASSERT_TRUE(reader.start());
+    std::string stream;
+    std::deque<std::string> expected;
+    for (const auto& c : cases) {
+        stream += c.bytes;
+        expected.push_back(c.listed);
+    }
+    pty.send(stream);
+    const std::deque<std::string> got = waitForLines(expected.size());
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << cases[i].what;
+    EXPECT_EQ(context.gpsReader.currentSentence.load().text, "$F,") << "kept as it came";
+
+    pty.send("$G\x1b\r\n");
+    EXPECT_EQ(waitForLines(1), std::deque<std::string>{"$G<1B>"});
+    EXPECT_EQ(context.gpsReader.currentSentence.load().text, "$G\x1b");
 }
 
 // Paused, the reader leaves the port to others: a line sent meanwhile is

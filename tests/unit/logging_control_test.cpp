@@ -4,6 +4,7 @@
 // EM61-LX2 watchdog.
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -11,9 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
+#include "acquisition/gps_reader.h"
 #include "config/survey_config.h"
 #include "config/survey_context.h"
 #include "data_file_test_support.h"
@@ -23,7 +26,10 @@
 #include "logging/instrument_procedures.h"
 #include "logging/logging_control.h"
 #include "logging_test_support.h"
+#include "platform/handover.h"
 #include "platform/text.h"
+#include "serial/ports.h"
+#include "serial_pty.h"
 #include "test_support.h"
 
 namespace velox {
@@ -85,6 +91,17 @@ struct Screen {
     ScriptedHost host;
     std::unique_ptr<LoggingControl> control;
 };
+
+// Waits until `condition` holds; the deadline only ends a test that would
+// otherwise hang.
+bool eventually(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -839,6 +856,61 @@ TEST(LoggingMenu, CoordinatesUnitsAreChosenAndSaved) {
             EXPECT_EQ(reloaded.coordinatesDisplay, c.storedAfter) << "saved";
         }
     }
+}
+
+// The logging menu changes the coordinate units and the disconnection alarm
+// while the GPS reader runs: the next link break reddens the fields of the
+// units now shown and rings as the menu left it. The menu writes the
+// settings on this thread while the reader handles its breaks on its own:
+// the reader goes by what the menu handed it, never by the settings.
+TEST(LoggingMenu, ALinkBreakAfterAMenuChangeGoesByTheNewSettings) {
+    SurveyConfig settings;
+    settings.nmeaData = 1;
+    settings.coordinatesDisplay = 0;  // latitude and longitude
+    settings.audioDisconnectAlarm = 1;
+    Screen s(kLx2, settings);
+    s.toStandBy();
+    s.control->go();
+    ASSERT_EQ(s.state(), LoggingState::Logging);
+
+    test::PtyPair receiver;
+    receiver.registerAs(s.config.gpsPort);
+    ASSERT_TRUE(openGpsPort(s.config, s.context, s.messages));
+    HandOverChannel channel;
+    GpsReader reader(s.config, s.context, configureGpsFormat(1, 0), channel, s.control->dataFile(), s.sounds,
+                     s.messages);
+    ASSERT_TRUE(reader.start());
+    reader.resume();
+    auto& gps = s.context.gpsReader;
+    ASSERT_TRUE(eventually([&] { return s.context.ports.gpsPortState == 2; }));
+
+    s.host.unitsSelection = 1;  // "UTM meters"
+    s.control->menuCommand(MENU_COORDINATES_UNITS);
+    ASSERT_EQ(s.config.coordinatesDisplay, 1);
+    s.clock.tick += GPS_SILENCE_MS + 1;
+    ASSERT_TRUE(eventually([&] { return gps.redFields != 0 && !gps.gpsLinkBroken; }));
+    EXPECT_EQ(gps.redFields, linkBreakRedFields(1));
+    EXPECT_NE(gps.redFields & GPS_FIELD_ZONE, 0u);
+    EXPECT_EQ(gps.redFields & (GPS_FIELD_COORDINATE_1 | GPS_FIELD_COORDINATE_2), 0u);
+    EXPECT_EQ(s.sounds.taken(), std::vector<std::string>{"SOUND_RING"});
+
+    // Back to latitude and longitude, and the alarm switched off.
+    gps.redFields = 0;
+    s.host.unitsSelection = 0;
+    s.control->menuCommand(MENU_COORDINATES_UNITS);
+    s.config.audioDisconnectAlarm = 0;  // as the audio dialog leaves it
+    s.control->menuCommand(MENU_AUDIO_OPTIONS);
+    s.clock.tick += GPS_SILENCE_MS + 1;
+    ASSERT_TRUE(eventually([&] { return gps.redFields != 0 && !gps.gpsLinkBroken; }));
+    EXPECT_EQ(gps.redFields, linkBreakRedFields(0));
+    EXPECT_EQ(s.sounds.taken(), std::vector<std::string>{"SOUND_RING"}) << "no second ring";
+
+    reader.stop();
+    reader.join();
+    std::vector<std::string> breaks;
+    for (const std::string& event : s.events())
+        if (event.starts_with("XGPS")) breaks.push_back(event);
+    EXPECT_EQ(breaks, (std::vector<std::string>{"XGPS CONN BR", "XGPS CONN BR"}));  // event texts keep 11 characters
 }
 
 TEST(LoggingDisplayCommands, ButtonsKeysAndMenusReachTheDisplay) {

@@ -156,7 +156,9 @@ TEST(LoggingLayout, MapViewButtonsInTheirRows) {
         for (int k = MAP_ZOOM_IN; k <= MAP_FIT_ALL; ++k) {
             EXPECT_EQ(m[k].x, l.buttonArea.x) << where;
             EXPECT_EQ(m[k].width, l.buttonArea.width) << where;
-            if (k > MAP_ZOOM_IN) EXPECT_EQ(m[k].y, m[k - 1].bottom() + 2) << where;
+            if (k > MAP_ZOOM_IN) {
+                EXPECT_EQ(m[k].y, m[k - 1].bottom() + 2) << where;
+            }
         }
         EXPECT_LE(m[MAP_RIGHT].right(), l.buttonArea.x) << where;
     }

@@ -209,7 +209,9 @@ TEST(Readouts, InformationBlockStaysInItsPlace) {
                     EXPECT_TRUE(before(INFO_LAMPS, INFO_QUALITY)) << where;
                     EXPECT_TRUE(before(INFO_QUALITY, INFO_COORD1)) << where;
                     EXPECT_TRUE(before(INFO_COORD1, INFO_COORD2)) << where;
-                    if (coordinates == CoordinateDisplay::Utm) EXPECT_TRUE(before(INFO_COORD2, INFO_ZONE)) << where;
+                    if (coordinates == CoordinateDisplay::Utm) {
+                        EXPECT_TRUE(before(INFO_COORD2, INFO_ZONE)) << where;
+                    }
                 }
             }
         }
@@ -247,11 +249,14 @@ TEST(Readouts, CoordinateFieldsByDisplay) {
         EXPECT_EQ(r.fields[INFO_COORD1].label, c.first);
         EXPECT_EQ(r.fields[INFO_COORD2].label, c.second);
         EXPECT_EQ(r.used[INFO_ZONE], c.zone);
-        if (c.zone) EXPECT_EQ(r.fields[INFO_ZONE].label, "Z:");
+        if (c.zone) {
+            EXPECT_EQ(r.fields[INFO_ZONE].label, "Z:");
+        }
         EXPECT_TRUE(r.used[INFO_LAMPS]);
         // "-88888888.88 USft" fits each projected value in its field.
-        if (c.coordinates != CoordinateDisplay::Geodetic)
+        if (c.coordinates != CoordinateDisplay::Geodetic) {
             EXPECT_GE(r.fields[INFO_COORD1].valueRect.width, fixedWidth("-88888888.88 USft", ReadoutFont::Information));
+        }
         EXPECT_EQ(gpsFieldsOf(INFO_COORD1, c.coordinates), c.red1);
         EXPECT_EQ(gpsFieldsOf(INFO_COORD2, c.coordinates), c.red2);
     }
