@@ -166,17 +166,21 @@ bool Em61Reader::takeCurrentPort() {
 }
 
 void Em61Reader::onFrame(const Em61Frame& frame) {
+    auto& em61 = context_.em61;
+    // Marked before the frame is stamped and until it is handed over, so that
+    // a pause can wait for a frame read before it that is still on its way.
+    em61.handingOver = true;
     // The frame's last byte has just been read: this is its time.
     const Tick arrived = tickNow();
-    auto& em61 = context_.em61;
     if (em61.frameCounterReset.exchange(false)) counter_.frameCounter = 0;
     // The wheel reader ticks whatever the survey mode; only the stream is decimated.
     const bool ticksWanted = audioTicks_ && (autoMode_ || output_ == Em61Output::Wheel) &&
                              context_.logging.loggingState == LoggingState::Logging;
     const int dispatchEvery = output_ == Em61Output::Stream ? em61.dispatchEvery.load() : 1;
     const Em61FrameActions actions = counter_.onFrame(dispatchEvery, ticksWanted);
-    if (actions.playTick) sounds_.playSound(SOUND_RESULT, false);
     if (actions.dispatch) dispatch(frame, arrived);
+    em61.handingOver = false;
+    if (actions.playTick) sounds_.playSound(SOUND_RESULT, false);
 
     context_.logging.instrumentLinkBroken = false;
     context_.logging.lastDataTick = arrived;

@@ -314,12 +314,12 @@ void GpsReader::showSentenceUnderway() {
     state_.sentenceUnderway = started.has_value();
 }
 
-bool waitForSentenceBegunBy(const GpsReaderState& state, Tick tick, std::chrono::milliseconds limit) {
+bool waitForSentenceBegunBefore(const GpsReaderState& state, Tick tick, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto begunBy = [&] {
-        return state.sentenceUnderway.load() && static_cast<int32_t>(state.sentenceStartTick.load() - tick) <= 0;
+    auto begunBefore = [&] {
+        return state.sentenceUnderway.load() && static_cast<int32_t>(state.sentenceStartTick.load() - tick) < 0;
     };
-    while (begunBy()) {
+    while (begunBefore()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }

@@ -86,10 +86,10 @@ void writeHeldGpsGroups(GpsReaderState& state, SurveyRecordSink& dataFile);
 // over into `currentSentence` and says what it is for; nothing when none waits.
 std::optional<GpsHandOverKind> takeHandedSentence(GpsReaderState& state);
 
-// A pause at `tick` waits up to `limit` for a sentence whose "$" came by then
-// to end, so that the reader writes it before "PAUSED"; false when it did not
+// A pause at `tick` waits up to `limit` for a sentence whose "$" came before
+// then to end, so that the reader writes it before "PAUSED"; false when it did not
 // end in time.
-bool waitForSentenceBegunBy(const GpsReaderState& state, Tick tick, std::chrono::milliseconds limit);
+bool waitForSentenceBegunBefore(const GpsReaderState& state, Tick tick, std::chrono::milliseconds limit);
 
 // Read-out fields a connection break paints red, by `coordinatesDisplay`.
 uint32_t linkBreakRedFields(int coordinatesDisplay);

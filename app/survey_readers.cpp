@@ -1,6 +1,7 @@
 #include "app/survey_readers.h"
 
 #include <chrono>
+#include <thread>
 
 #include "acquisition/em61_mk2_reader.h"
 #include "acquisition/nmea_format.h"
@@ -22,6 +23,7 @@ constexpr std::chrono::milliseconds kParkTimeout{5000};
 constexpr uint32_t kWheelSettleMs = 1300;  // after "H","W" before wheel records come
 constexpr uint32_t kContinuousSettleMs = 100;
 constexpr std::chrono::milliseconds kSentenceEndWait{500};
+constexpr std::chrono::milliseconds kFrameHandOverWait{100};
 
 }  // namespace
 
@@ -157,11 +159,16 @@ void SurveyReaders::setAudioTicks(bool on) {
     if (em61WheelReader_) em61WheelReader_->setAudioTicks(on);
 }
 
-// A sentence begun by then is the survey's too: the GPS reader writes it
+// A sentence begun before then is the survey's too: the GPS reader writes it
 // itself once it ends (at 4800 baud a long one takes some 400 ms).
-void SurveyReaders::handleReadBy(Tick tick) {
-    if (gpsReader_) waitForSentenceBegunBy(context_.gpsReader, tick, kSentenceEndWait);
-    screen_.workerChannel().dispatchReadBy(tick);
+void SurveyReaders::handleReadBefore(Tick tick) {
+    if (gpsReader_) waitForSentenceBegunBefore(context_.gpsReader, tick, kSentenceEndWait);
+    // A frame stamped before then may still be on its way into the queue;
+    // one stamped from now on is later than `tick`.
+    const auto deadline = std::chrono::steady_clock::now() + kFrameHandOverWait;
+    while (context_.em61.handingOver && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    screen_.workerChannel().dispatchReadBefore(tick);
 }
 
 void SurveyReaders::stopReaders() {

@@ -40,7 +40,7 @@ public:
     void suspendInstrumentReader() override;
     void resumeInstrumentReader() override;
     void setAudioTicks(bool on) override;
-    void handleReadBy(Tick tick) override;
+    void handleReadBefore(Tick tick) override;
     void stopReaders() override;
 
     // The instrument's procedures take the frames of their phases from the

@@ -144,6 +144,8 @@ struct SurveyContext {
         // last byte arrived; the reading handler takes one per message.
         HandOverQueue<HandedFrame> frameBuffer{EM61_HANDOVER_CAPACITY};
         std::atomic<int> dispatchEvery{1};
+        // The reader is between stamping a frame and handing it over.
+        std::atomic<bool> handingOver{false};
         std::atomic<bool> frameCounterReset{false};  // asks the reader to restart its count of frames
         // Set by the reader when its frame ended the lost-connection notice; taken by the handler.
         std::atomic<bool> lostNoticeCleared{false};

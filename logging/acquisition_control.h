@@ -54,10 +54,10 @@ public:
     virtual void setAudioTicks(bool on) = 0;
 
     // Runs, in order, the handlers of the frames and sentences handed over
-    // and read at or before `tick`: what was read before a pause or the limit
+    // and read before `tick` (an earlier millisecond): what was read before a pause or the limit
     // of positions goes into the file before it. Callable from a handler
     // that has done its own work.
-    virtual void handleReadBy(Tick tick) = 0;
+    virtual void handleReadBefore(Tick tick) = 0;
 
     // Stops every reader that runs and returns once their threads have
     // ended. Safe when none runs and when called twice. The ports are closed

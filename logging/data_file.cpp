@@ -255,7 +255,7 @@ void DataFile::closeLoggingWindow(Tick end) {
 bool DataFile::inLoggingWindow(Tick tick) const {
     const Window window = window_.load();
     if (window == Window::None || !isAtOrAfterLoggingStart(tick)) return false;
-    return window == Window::Open || static_cast<int32_t>(tick - loggingEndTick_.load()) <= 0;
+    return window == Window::Open || static_cast<int32_t>(tick - loggingEndTick_.load()) < 0;
 }
 
 void DataFile::acceptGpsGroups() {

@@ -138,10 +138,12 @@ public:
     std::size_t recordLength() const { return recordLength_; }
     const Variant& variant() const { return variant_; }
 
-    // The logging window: readings time-stamped from its start (Go) to its
-    // end (Pause, the limit of positions) belong to the survey, however late
-    // the window comes to them. Readings and GPS sentences time-stamped
-    // before the start are not written. Setting the start opens the window.
+    // The logging window: readings time-stamped from its start (Go) up to,
+    // not including, its end (the millisecond of Pause or of the limit of
+    // positions) belong to the survey, however late the window comes to
+    // them; what was read in the pause's own millisecond counts as after it.
+    // Readings and GPS sentences time-stamped before the start are not
+    // written. Setting the start opens the window.
     void setLoggingStartTick(Tick tick);
     void closeLoggingWindow(Tick end);
     // True when `tick` lies in the current or last logging window.

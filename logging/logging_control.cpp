@@ -628,7 +628,7 @@ void LoggingControl::go() {
 // is in the file before the pause or the close.
 void LoggingControl::closeLoggingWindow(Tick end) {
     dataFile_.closeLoggingWindow(end);
-    links_.acquisition.handleReadBy(end);
+    links_.acquisition.handleReadBefore(end);
 }
 
 void LoggingControl::pause() {

@@ -20,7 +20,7 @@ public:
 };
 
 // Compared across the wrap of the tick counter.
-bool readAfter(Tick tick, Tick bound) { return static_cast<int32_t>(tick - bound) > 0; }
+bool readBefore(Tick tick, Tick bound) { return static_cast<int32_t>(tick - bound) < 0; }
 
 }  // namespace
 
@@ -89,7 +89,7 @@ void HandOverChannel::dispatchPending() {
     dispatchLocked(lock, std::nullopt);
 }
 
-void HandOverChannel::dispatchReadBy(Tick tick) {
+void HandOverChannel::dispatchReadBefore(Tick tick) {
     std::unique_lock lock(mutex_);
     dispatchLocked(lock, tick);
 }
@@ -99,7 +99,7 @@ void HandOverChannel::dispatchLocked(std::unique_lock<std::mutex>& lock, std::op
         Source* source = oldestLocked();
         if (!source) return;
         const Pending next = source->waiting.front();
-        if (bound && readAfter(next.tick, *bound)) return;
+        if (bound && !readBefore(next.tick, *bound)) return;
         source->waiting.pop_front();
         Handler handler = handler_;
         lock.unlock();

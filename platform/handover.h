@@ -57,11 +57,11 @@ public:
     // On the user-interface thread: runs the handler for every waiting message.
     void dispatchPending();
     // On the user-interface thread: runs, in order, the handlers of the
-    // waiting messages whose items were read at or before `tick`, and stops at
-    // the first one read later. Also from inside a handler that has done its
+    // waiting messages whose items were read before `tick` (an earlier
+    // millisecond), and stops at the first one read later. Also from inside a handler that has done its
     // own work (what was read before a pause or a limit is handled before the
     // pause or the limit takes effect).
-    void dispatchReadBy(Tick tick);
+    void dispatchReadBefore(Tick tick);
 
     // Messages waiting now.
     std::size_t pendingCount() const;

@@ -162,7 +162,8 @@ TEST_F(Em61HandlerTest, FramesAreJudgedByTheirTickAgainstTheLoggingWindow) {
         {"while logging", LoggingState::Logging, false, kTick + 1000, true, 0},
         {"before Go", LoggingState::Logging, false, kTick - 1, false, 0},
         {"read before the pause, handled after it", LoggingState::StandBy, true, kTick + 1000, false, 1},
-        {"read at the pause", LoggingState::StandBy, true, pausedAt, false, 1},
+        {"read in the millisecond before the pause", LoggingState::StandBy, true, pausedAt - 1, false, 1},
+        {"read in the pause's own millisecond", LoggingState::StandBy, true, pausedAt, false, 0},
         {"read after the pause", LoggingState::StandBy, true, pausedAt + 1, false, 0},
         {"read after the survey ended", LoggingState::Monitoring, true, pausedAt + 5000, false, 0},
     };

@@ -346,10 +346,10 @@ TEST_F(GpsReaderRig, ASentenceBegunBeforeThePauseIsWaitedForOrCountedLost) {
         std::this_thread::sleep_for(50ms);
         pty.send(kGga.substr(half) + "\r\n");
     });
-    EXPECT_TRUE(waitForSentenceBegunBy(context.gpsReader, pressed, 10s));
+    EXPECT_TRUE(waitForSentenceBegunBefore(context.gpsReader, pressed, 10s));
     rest.join();
     EXPECT_EQ(written(), (std::vector<Written>{{'@', kGga, 'p', 1}})) << "written when the wait ended";
-    EXPECT_TRUE(waitForSentenceBegunBy(context.gpsReader, pressed, 0ms)) << "nothing left to wait for";
+    EXPECT_TRUE(waitForSentenceBegunBefore(context.gpsReader, pressed, 0ms)) << "nothing left to wait for";
 
     // This time the pause takes effect before the sentence ends.
     pty.send(kGsa.substr(0, half));

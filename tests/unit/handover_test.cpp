@@ -147,18 +147,20 @@ TEST(HandOver, QueueKeepsOrderAndCountsWhatGaveWay) {
 }
 
 // What was read before a pause goes into the file before it: the pause
-// handles, in order, the messages read at or before its tick, from inside a
-// handler too, and leaves the later ones waiting.
-TEST(HandOver, DispatchReadByHandlesWhatWasReadUntilThenInOrder) {
+// handles, in order, the messages read before its millisecond, from inside a
+// handler too, and leaves those of its own millisecond and later waiting.
+TEST(HandOver, DispatchReadBeforeHandlesWhatWasReadUntilThenInOrder) {
     HandOverChannel channel;
     std::vector<int> order;
     channel.setHandler([&](int message) {
         order.push_back(message);
-        if (message == 1) channel.dispatchReadBy(120);  // the limit reached while handling message 1
+        if (message == 1) channel.dispatchReadBefore(121);  // the limit reached while handling message 1
     });
     const std::pair<int, Tick> posted[] = {{1, 100}, {2, 110}, {3, 120}, {4, 121}, {5, 130}};
     for (const auto& [message, tick] : posted) channel.post(message, tick);
-    channel.dispatchReadBy(100);
+    channel.dispatchReadBefore(100);
+    EXPECT_TRUE(order.empty()) << "read in the pause's own millisecond";
+    channel.dispatchReadBefore(101);
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(channel.pendingCount(), 2u);
     channel.dispatchPending();
@@ -168,7 +170,7 @@ TEST(HandOver, DispatchReadByHandlesWhatWasReadUntilThenInOrder) {
     order.clear();
     channel.post(6, 0xFFFFFFF0u);
     channel.post(7, 0x10u);
-    channel.dispatchReadBy(0x05u);
+    channel.dispatchReadBefore(0x05u);
     EXPECT_EQ(order, std::vector<int>{6});
     channel.dispatchPending();
 }

@@ -223,8 +223,8 @@ TEST(LoggingStates, WhatWasReadBeforeAPauseOrTheLimitIsHandledBeforeIt) {
         std::optional<LoggingState> stateWhileHandling;
         s.acquisition.whileHandling = [&](Tick until) {
             stateWhileHandling = s.state();
-            for (const Tick read : {go + 100, go + 700, go + 701})
-                if (file.inLoggingWindow(read) && static_cast<int32_t>(read - until) <= 0)
+            for (const Tick read : {go + 100, go + 699, go + 700})
+                if (file.inLoggingWindow(read) && static_cast<int32_t>(read - until) < 0)
                     file.writeReading("T", read);
         };
         if (atTheLimit) s.control->stopAtFixLimit();
@@ -235,11 +235,11 @@ TEST(LoggingStates, WhatWasReadBeforeAPauseOrTheLimitIsHandledBeforeIt) {
             if (r.kind == RecordKind::Reading) order.push_back("reading " + std::to_string(*r.tick - go));
             else if (r.kind == RecordKind::Event) order.push_back(*r.text);
         const std::vector<std::string> expected =
-            atTheLimit ? std::vector<std::string>{"$STARTED", "reading 100", "reading 700"}
-                       : std::vector<std::string>{"$STARTED", "reading 100", "reading 700", "PAUSED"};
+            atTheLimit ? std::vector<std::string>{"$STARTED", "reading 100", "reading 699"}
+                       : std::vector<std::string>{"$STARTED", "reading 100", "reading 699", "PAUSED"};
         EXPECT_EQ(order, expected) << atTheLimit;
-        EXPECT_FALSE(file.inLoggingWindow(go + 701));
-        EXPECT_TRUE(file.inLoggingWindow(go + 700)) << "a reading handled late is still judged by its tick";
+        EXPECT_FALSE(file.inLoggingWindow(go + 700)) << "the pause's own millisecond is after it";
+        EXPECT_TRUE(file.inLoggingWindow(go + 699)) << "a reading handled late is still judged by its tick";
     }
 }
 

@@ -44,8 +44,8 @@ public:
     void suspendInstrumentReader() override { calls.push_back("suspendInstrument"); }
     void resumeInstrumentReader() override { calls.push_back("resumeInstrument"); }
     void setAudioTicks(bool on) override { calls.push_back(on ? "ticksOn" : "ticksOff"); }
-    void handleReadBy(Tick tick) override {
-        calls.push_back("handleReadBy");
+    void handleReadBefore(Tick tick) override {
+        calls.push_back("handleReadBefore");
         if (whileHandling) whileHandling(tick);
     }
     void stopReaders() override { calls.push_back("stopReaders"); }
